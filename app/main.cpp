@@ -1,0 +1,2 @@
+// Pellamar's entry point.
+int main() { return 0; }

@@ -1,0 +1,1 @@
+#include "platform/auto_reset_event.h"

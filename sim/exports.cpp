@@ -1,0 +1,1 @@
+// The simulator's exported C entry points.

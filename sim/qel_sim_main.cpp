@@ -1,0 +1,2 @@
+// qel-sim: the simulator's command-line companion.
+int main() { return 0; }
