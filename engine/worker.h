@@ -25,4 +25,9 @@ void RequestCancel(DownloadEngine& engine);
 // request, as the auto-reset event does.
 bool CancelRequested(DownloadEngine& engine);
 
+// A worker's last acts on the engine: signals idleEvent, then posts endMessage to the
+// notifyWindow of the run (read before idle is signalled, since the user interface may change it
+// once the engine is idle). All writes to the engine must be done before the call.
+void FinishWorker(DownloadEngine& engine, uint32_t endMessage, WParam wparam, LParam lparam);
+
 }  // namespace pellamar

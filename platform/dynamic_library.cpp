@@ -1,0 +1,42 @@
+#include "platform/dynamic_library.h"
+
+#include <dlfcn.h>
+
+namespace pellamar {
+
+namespace {
+
+std::string LoaderError(const char* fallback) {
+  const char* text = dlerror();
+  return text != nullptr ? std::string(text) : std::string(fallback);
+}
+
+}  // namespace
+
+DynamicLibrary::~DynamicLibrary() { Close(); }
+
+bool DynamicLibrary::Open(const std::string& pathOrName) {
+  Close();
+  dlerror();  // drop any stale error text
+  handle_ = dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    lastError_ = LoaderError("cannot load library");
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
+void DynamicLibrary::Close() {
+  if (handle_ == nullptr) return;
+  dlerror();
+  if (dlclose(handle_) != 0) lastError_ = LoaderError("cannot unload library");
+  handle_ = nullptr;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+  if (handle_ == nullptr || name == nullptr) return nullptr;
+  return dlsym(handle_, name);
+}
+
+}  // namespace pellamar

@@ -1,0 +1,46 @@
+// A most-recent-first list of file paths kept in one profile section.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/profile.h"
+
+namespace pellamar {
+
+// Entries are stored under the keys "File1" to "File10", entry 0 (the most recent) as "File1".
+// Not thread-safe: one thread (the user interface) owns a list. The profile must outlive it.
+class RecentFileList {
+ public:
+  static constexpr int kMaxEntries = 10;
+
+  RecentFileList(Profile& profile, std::string section);
+
+  // Replaces the list with the section's entries; empty values are skipped.
+  void Read();
+  // Writes all ten keys, unused ones as empty values, so removed entries do not linger. False
+  // when a value could not be stored.
+  bool Write();
+
+  // Puts path first. An entry equal to it, letter case ignored, moves to the front instead; when
+  // the list is full the oldest entry drops out. An empty path is ignored.
+  void Add(const std::string& path);
+
+  // Entry index (0 the most recent); empty for an unused index or one outside 0 to 9.
+  const std::string& operator[](int index) const;
+  // All ten entries, most recent first; unused ones are empty.
+  const std::array<std::string, kMaxEntries>& Entries() const { return entries_; }
+  int Size() const { return size_; }
+  const std::string& Section() const { return section_; }
+
+ private:
+  Profile& profile_;
+  std::string section_;
+  std::array<std::string, kMaxEntries> entries_{};
+  int size_ = 0;
+};
+
+// Path equality with letter case ignored (ASCII and Latin-1 letters of UTF-8 texts).
+bool SamePathIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace pellamar
