@@ -1,0 +1,293 @@
+// Writes of buffers: the two-byte commands, the package description, part and data files, and
+// the service records.
+#include <algorithm>
+#include <cstring>
+
+#include "sim/cp1252.h"
+#include "sim/crc32.h"
+#include "sim/command_log.h"
+#include "sim/sim_codes.h"
+#include "sim/virtual_scanner.h"
+
+namespace qelsim {
+
+namespace {
+
+constexpr size_t kMaxDescription = 1 << 20;
+constexpr size_t kKeptReceived = 32;
+constexpr char kModelTag[] = "#QEL_PRODUCTID#";
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int32_t VirtualScanner::WriteBuffer(const uint8_t* data, int32_t mode, int32_t bufferId, int32_t offset,
+                                    int32_t length) {
+  if (mode != 1 || offset != 0) return Refuse(kAscInvalidField);
+  if (length < 1 || length > 65535) return Refuse(kAscInvalidParameter);
+  switch (bufferId) {
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x86:
+    case 0x87:
+      return Command(bufferId, data, length);
+    case 0x84:
+      return DescriptionChunk(data, length);
+    case 0x85:
+      return PartChunk(data, length);
+    case 0x88:
+      return DataFileWrite(data, length);
+    case 0x8A:
+      return DateRecord(data, length);
+    case 0x90:
+      return ModelWrite(data, length);
+    case 0xF4:
+      return MacWrite(data, length);
+    case 0x91:
+      return VendorWrite(data, length);
+    case 0x29:
+      return SerialWrite(data, length);
+    case 0x3F:
+      return EraseWrite(data, length);
+    default:
+      return Refuse(kAscInvalidField, kErrInvalidBufferId);
+  }
+}
+
+int32_t VirtualScanner::Command(int32_t bufferId, const uint8_t* data, int32_t length) {
+  const uint8_t second = bufferId == 0x81 ? 1 : 0;
+  if (length != 2 || data[0] != 0 || data[1] != second) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  FinishTransfers();
+  switch (bufferId) {
+    case 0x80:  // start of an update session; download mode is kept
+      error_ = 0;
+      return kOk;
+    case 0x81:  // into download mode for the described package
+      if (!package_ || error_ == kErrNotSupported || error_ == kErrTooOld) {
+        return Refuse(kAscSequenceError, package_ ? error_ : kErrInvalidParameter);
+      }
+      packageMode_ = true;
+      EnterDownloadMode();
+      return kOk;
+    case 0x86:  // into download mode for single part files
+      packageMode_ = false;
+      EnterDownloadMode();
+      return kOk;
+    case 0x87:  // start of a part file transfer
+      if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+      error_ = 0;
+      receiver_.Reset();
+      return kOk;
+    case 0x82:
+      if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+      error_ = 0;
+      StartInstallation();
+      return kOk;
+    case 0x83:
+      Restart(false);
+      return kOk;
+  }
+  return Refuse(kAscInvalidField);
+}
+
+int32_t VirtualScanner::DescriptionChunk(const uint8_t* data, int32_t length) {
+  if (!describing_) {
+    describing_ = true;
+    description_.clear();
+    descriptionTooLong_ = false;
+    error_ = 0;
+  }
+  if (description_.size() + static_cast<size_t>(length) > kMaxDescription) {
+    descriptionTooLong_ = true;
+    return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  }
+  description_.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  return kOk;
+}
+
+int32_t VirtualScanner::PartChunk(const uint8_t* data, int32_t length) {
+  if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+  if (!receiver_.Active()) {
+    error_ = 0;
+    chunks_ = 0;
+  }
+  receiver_.Feed(data, static_cast<size_t>(length));
+  ++chunks_;
+  return kOk;
+}
+
+int32_t VirtualScanner::DataFileWrite(const uint8_t* data, int32_t length) {
+  if (dataNameNext_) {
+    FinishTransfers();
+    data_ = DataFileRecord{};
+    data_.name = Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
+    dataNameNext_ = false;
+    dataActive_ = true;
+    error_ = 0;
+    return kOk;
+  }
+  data_.size += static_cast<uint64_t>(length);
+  data_.crc32 = Crc32Update(data_.crc32, data, static_cast<size_t>(length));
+  return kOk;
+}
+
+int32_t VirtualScanner::DateRecord(const uint8_t* data, int32_t length) {
+  if (length != 22) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  dateHex_ = Hex(data, 22);
+  dateText_ = FieldText(data, 13);
+  timeText_ = FieldText(data + 13, 9);
+  wantsDate_ = false;
+  return kOk;
+}
+
+int32_t VirtualScanner::ModelWrite(const uint8_t* data, int32_t length) {
+  if (length != 49 || std::memcmp(data, kModelTag, 15) != 0) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  const std::string productId = FieldText(data + 15, 16);
+  if (productId.size() < 2) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  ApplyModel(productId);
+  dirty_ = true;
+  return kOk;
+}
+
+int32_t VirtualScanner::MacWrite(const uint8_t* data, int32_t length) {
+  if (length != 26) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  const std::string code = Utf8ToCp1252(settings_.accessCode);
+  if (!config_.macWritable || code.size() != 20 || std::memcmp(data + 6, code.data(), 20) != 0) {
+    return Refuse(kAscAccessDenied);
+  }
+  std::copy(data, data + 6, state_.mac.begin());
+  dirty_ = true;
+  return kOk;
+}
+
+int32_t VirtualScanner::VendorWrite(const uint8_t* data, int32_t length) {
+  if (config_.vendors.empty() || length != config_.vendorEntrySize) {
+    return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  }
+  const std::string chosen = TrimRight(FieldText(data, static_cast<size_t>(length)));
+  for (const std::string& vendor : config_.vendors) {
+    if (TrimRight(vendor) == chosen) {
+      state_.vendor = chosen;
+      dirty_ = true;
+      return kOk;
+    }
+  }
+  return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+}
+
+int32_t VirtualScanner::SerialWrite(const uint8_t* data, int32_t length) {
+  if (length != 12) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  // The write is accepted only right after the diagnostic that prepares it.
+  if (!serialArmed_) return Refuse(kAscSequenceError);
+  serialArmed_ = false;
+  state_.serialNumber = FieldText(data, 12);
+  dirty_ = true;
+  return kOk;
+}
+
+int32_t VirtualScanner::EraseWrite(const uint8_t* data, int32_t length) {
+  if (length != 1 || (data[0] != 1 && data[0] != 2)) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
+  if (data[0] == 1) {
+    state_.parameterBlocksErased = true;
+  } else {
+    state_.profilesErased = true;
+  }
+  dirty_ = true;
+  return kOk;
+}
+
+int32_t VirtualScanner::SendDiagnostic(const uint8_t* parameters, int32_t length) {
+  if (length != 4) return Refuse(kAscInvalidParameter);
+  static const uint8_t kPrepareSerial[4] = {0x00, 0x01, 0x00, 0x00};
+  serialArmed_ = std::memcmp(parameters, kPrepareSerial, 4) == 0;
+  return kOk;
+}
+
+void VirtualScanner::FinishTransfers() {
+  if (describing_) JudgeDescription();
+  if (receiver_.Active()) FinishPart();
+  if (dataActive_) FinishDataFile();
+}
+
+void VirtualScanner::JudgeDescription() {
+  describing_ = false;
+  lastDescription_ = description_.substr(0, 65536);
+  if (descriptionTooLong_) {
+    error_ = kErrInvalidParameter;
+    description_.clear();
+    return;
+  }
+  PackageDescription pkg = ParsePackageDescription(description_);
+  description_.clear();
+  error_ = 0;
+  if (!pkg.Supports(state_.boardLetter, VariantLetter())) {
+    error_ = kErrNotSupported;
+  } else if (pkg.minBuild && state_.build < *pkg.minBuild) {
+    error_ = kErrTooOld;
+  }
+  if (state_.condition == "invalid") {
+    verdict_ = 4;
+  } else if (state_.condition == "incomplete") {
+    verdict_ = 3;
+  } else if (state_.build < pkg.build) {
+    verdict_ = 1;
+  } else if (state_.build > pkg.build) {
+    verdict_ = 2;
+  } else {
+    // The same number with another test flag or suffix is replaced as older.
+    verdict_ = (state_.test == pkg.test && state_.suffix == pkg.suffix) ? 0 : 1;
+  }
+  toRequest_.clear();
+  receivedNames_.clear();
+  currentRequest_.clear();
+  for (const std::string& part : pkg.parts) {
+    const auto it = std::find_if(state_.parts.begin(), state_.parts.end(),
+                                 [&](const InstalledPart& p) { return p.name == part; });
+    const bool current = it != state_.parts.end() && it->build == pkg.build && verdict_ < 3;
+    if (!current && std::find(toRequest_.begin(), toRequest_.end(), part) == toRequest_.end()) {
+      toRequest_.push_back(part);
+    }
+  }
+  wantsDate_ = config_.wantsDateRecord;
+  package_ = std::move(pkg);
+}
+
+void VirtualScanner::FinishPart() {
+  PartReceiver::Result r = receiver_.Finish();
+  std::string note = r.header.name.empty() ? "?" : r.header.name;
+  if (r.ok && !currentRequest_.empty() && r.header.name != currentRequest_) {
+    r.ok = false;
+    r.reason = "is not the requested " + currentRequest_;
+  }
+  if (r.ok) {
+    StagedPart part{r.header, r.flashImage, {r.hardware[0], r.hardware[1]}};
+    staged_.erase(std::remove_if(staged_.begin(), staged_.end(),
+                                 [&](const StagedPart& p) { return p.header.name == part.header.name; }),
+                  staged_.end());
+    staged_.push_back(part);
+    receivedNames_.insert(r.header.name);
+    currentRequest_.clear();
+    note += " ok (" + std::to_string(r.received) + " bytes in " + std::to_string(chunks_) + " chunks" +
+            (r.flashImage ? ", flash image SU" + std::string(r.hardware, 2) : "") + ")";
+  } else {
+    error_ = kErrInvalidPart;
+    note += " refused: " + r.reason;
+  }
+  receivedLog_.push_back(note);
+  if (receivedLog_.size() > kKeptReceived) receivedLog_.erase(receivedLog_.begin());
+}
+
+void VirtualScanner::FinishDataFile() {
+  dataActive_ = false;
+  dataNameNext_ = true;
+  state_.dataFiles.push_back(data_);
+  if (state_.dataFiles.size() > kKeptDataFiles) state_.dataFiles.erase(state_.dataFiles.begin());
+  dirty_ = true;
+}
+
+}  // namespace qelsim

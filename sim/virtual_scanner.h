@@ -1,0 +1,183 @@
+// One simulated scanner: its answers to the command set, its download session and its restarts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "sim/config.h"
+#include "sim/fault_plan.h"
+#include "sim/file_lock.h"
+#include "sim/package_description.h"
+#include "sim/part_receiver.h"
+#include "sim/scanner_state.h"
+
+namespace qelsim {
+
+// Not thread-safe: the simulator calls it under its lock, after Advance(now). Commands answer a
+// result code of sim_codes.h and set the ASC code (lastAsc) when they refuse.
+class VirtualScanner {
+ public:
+  struct Settings {
+    std::string accessCode;     // 20 characters guarding the MAC address write
+    std::string unitLockPath;   // lock file of the unit reservation
+    uint64_t fleetStartMs = 0;  // warming up counts from here
+    int32_t* nextId = nullptr;  // source of new identifiers after a restart, owned by the fleet
+  };
+
+  VirtualScanner(ScannerConfig config, ScannerState state, int32_t id, Settings settings);
+
+  const ScannerConfig& config() const { return config_; }
+  const std::string& name() const { return config_.name; }
+  const ScannerState& state() const { return state_; }
+  // Replaces the persistent state (read back from the state file).
+  void SetState(const ScannerState& state) { state_ = state; }
+  int32_t id() const { return id_; }
+  bool present() const { return !away_; }
+  FaultPlan& faults() { return faults_; }
+  int32_t lastAsc() const { return asc_; }
+  void SetAsc(int32_t asc) { asc_ = asc; }
+  void RaiseDeviceError(uint8_t code) { oneShotError_ = code; }
+  // True once after the persistent state changed; the simulator then saves it.
+  bool TakeDirty();
+
+  // Returns from a restart and moves an installation on to `now`.
+  void Advance(uint64_t now);
+
+  // Open and reservation bookkeeping.
+  int openCount() const { return openCount_; }
+  void Open() { ++openCount_; }
+  void Close();
+  // 0, or kReserved when someone else holds the unit.
+  int32_t ReserveUnit();
+  void ReleaseUnit();
+  bool unitReserved() const { return unitLock_->held(); }
+  // Drops opens and reservations (library closed).
+  void Disconnect();
+
+  int32_t TestUnitReady();
+  int32_t Inquiry(uint8_t* buffer, int32_t length);
+  int32_t InquiryPage(uint8_t* buffer, int32_t length, int32_t page);
+  int32_t Read(uint8_t* buffer, int32_t length, int32_t dataType, int32_t qualifier, int32_t* transferred);
+  int32_t ReadBuffer(uint8_t* buffer, int32_t mode, int32_t bufferId, int32_t offset, int32_t length);
+  int32_t WriteBuffer(const uint8_t* data, int32_t mode, int32_t bufferId, int32_t offset, int32_t length);
+  int32_t SendDiagnostic(const uint8_t* parameters, int32_t length);
+
+  std::string HostIp() const;
+  std::string HostName() const;
+
+  nlohmann::json Describe() const;
+
+ private:
+  struct StagedPart {
+    PartHeader header;
+    bool flash = false;
+    char hardware[2] = {0, 0};
+  };
+
+  int32_t Refuse(int32_t asc, uint8_t deviceError = 0);
+  int32_t Copy(uint8_t* buffer, int32_t length, const uint8_t* record, int32_t size);
+  char VariantLetter() const { return state_.variant > 0 ? static_cast<char>(0x40 + state_.variant) : 0; }
+  bool WarmingUp() const;
+
+  // Reads of records.
+  void StatusRecord(uint8_t* record);
+  void ModelRecord(uint8_t* record) const;
+  void DetailsRecord(uint8_t* record) const;
+  std::vector<uint8_t> VendorList() const;
+  int32_t NextRequestedName(uint8_t* buffer, int32_t length);
+
+  // Writes.
+  int32_t Command(int32_t bufferId, const uint8_t* data, int32_t length);
+  int32_t DescriptionChunk(const uint8_t* data, int32_t length);
+  int32_t PartChunk(const uint8_t* data, int32_t length);
+  int32_t DataFileWrite(const uint8_t* data, int32_t length);
+  int32_t DateRecord(const uint8_t* data, int32_t length);
+  int32_t ModelWrite(const uint8_t* data, int32_t length);
+  int32_t MacWrite(const uint8_t* data, int32_t length);
+  int32_t VendorWrite(const uint8_t* data, int32_t length);
+  int32_t SerialWrite(const uint8_t* data, int32_t length);
+  int32_t EraseWrite(const uint8_t* data, int32_t length);
+
+  // What a status read ends: a description, a part file or a data file.
+  void FinishTransfers();
+  void JudgeDescription();
+  void FinishPart();
+  void FinishDataFile();
+
+  // Lifecycle.
+  void EnterDownloadMode();
+  void StartInstallation();
+  void CompleteInstallation();
+  void Restart(bool intoDownloadMode);
+  void ResetSession();
+  void ApplyModel(const std::string& productId);
+
+  ScannerConfig config_;
+  ScannerState state_;
+  int32_t id_;
+  Settings settings_;
+  FaultPlan faults_;
+  std::unique_ptr<FileLock> unitLock_;
+  uint64_t now_ = 0;
+  bool dirty_ = false;
+
+  // Presence.
+  bool away_ = false;
+  uint64_t backAt_ = 0;
+  bool backInDownloadMode_ = false;
+  uint32_t restarts_ = 0;
+
+  int openCount_ = 0;
+  int32_t asc_ = 0;
+  uint8_t error_ = 0;         // device error of the last judgement, until the next command
+  uint8_t oneShotError_ = 0;  // device error for the next status record only
+  uint8_t readiness_ = 0;
+  bool serialArmed_ = false;
+  uint8_t downloadState_ = 0;
+
+  // Package description and the parts it makes the scanner ask for.
+  std::string description_;
+  bool describing_ = false;
+  bool descriptionTooLong_ = false;
+  std::string lastDescription_;
+  std::optional<PackageDescription> package_;
+  uint8_t verdict_ = 0;
+  bool wantsDate_ = false;
+  std::vector<std::string> toRequest_;
+  std::set<std::string> receivedNames_;
+  std::string currentRequest_;
+  bool packageMode_ = false;  // download mode entered for a described package
+
+  // Part files.
+  PartReceiver receiver_;
+  std::vector<StagedPart> staged_;
+  uint32_t chunks_ = 0;
+  std::vector<std::string> receivedLog_;  // newest last, bounded
+
+  // Installation.
+  bool installing_ = false;
+  uint64_t installStart_ = 0;
+  std::vector<StagedPart> installingParts_;
+  std::optional<PackageDescription> installingPackage_;
+  uint8_t partIndex_ = 0;
+  uint8_t partPercent_ = 0;
+  uint8_t overallPercent_ = 0;
+
+  // Data files.
+  bool dataNameNext_ = true;
+  bool dataActive_ = false;
+  DataFileRecord data_;
+
+  // The last date record.
+  std::string dateHex_;
+  std::string dateText_;
+  std::string timeText_;
+};
+
+}  // namespace qelsim

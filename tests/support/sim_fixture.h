@@ -1,0 +1,74 @@
+// In-process tests against the scanner simulator (the library named by PELLAMAR_SIM_LIBRARY).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/clock.h"
+
+namespace pellamar {
+
+// Gives each test its own fleet: writes `config` (the simulator's JSON config, see
+// sim/README.md) and a fresh state file into a temporary folder, points QEL_SCAN_LIBRARY at the
+// simulator and hands the simulator these files and the clock (a VirtualClock in tool tests;
+// null for the real clock). The fleet is built at the next scanOpenLib, by ScanLib or directly.
+//
+// The simulator stays loaded for the whole process through a handle of the fixture's own, so its
+// controls and its state survive ScanLib's scanCloseLib. One SimFixture at a time; create and
+// destroy it on the test thread while no worker runs. The clock must outlive the fixture.
+//
+// The destructor closes the library (through ScanLib when it is loaded), detaches the clock and
+// removes the folder.
+class SimFixture {
+ public:
+  explicit SimFixture(nlohmann::json config = Config({Scanner("scanner-1")}), Clock* clock = nullptr);
+  ~SimFixture();
+  SimFixture(const SimFixture&) = delete;
+  SimFixture& operator=(const SimFixture&) = delete;
+
+  // A USB scanner that the tool supports and can find again after a reboot: model 00-SUD-A05,
+  // build 12000 with parts main.qel and scan.qel, a MAC address and serial number derived from
+  // the name, a network page without address, a vendor list, 10 s boot time, 2 s per part.
+  static nlohmann::json Scanner(const std::string& name);
+  // The same scanner on the network, with address and host name; it does not reinitialise.
+  static nlohmann::json NetworkScanner(const std::string& name, const std::string& ip,
+                                       const std::string& hostName);
+  static nlohmann::json Config(std::vector<nlohmann::json> scanners);
+
+  const std::string& folder() const { return folder_; }
+  const std::string& configPath() const { return configPath_; }
+  const std::string& statePath() const { return statePath_; }
+
+  // Rewrites the config; the simulator reads it at the next scanOpenLib that finds it closed.
+  void WriteConfig(const nlohmann::json& config);
+  // The simulator's picture: "library", "scanners" (state, download state, requests, received
+  // parts, package, date record ...) and the command "log" (see sim/README.md).
+  nlohmann::json Describe() const;
+  // The Describe() entry of one scanner; an empty object when there is none.
+  nlohmann::json ScannerInfo(const std::string& name) const;
+  void ClearLog() const;
+  // Clears the state file; the fleet starts again from the config.
+  void ResetState() const;
+
+  // Writes a package into folder()/subfolder and answers that folder with a trailing '/'. `layout`
+  // shapes it (sim/README.md); empty: build 12500 with main.qel, scan.qel and flash-012500.qel.
+  std::string WritePackage(const std::string& subfolder = "package",
+                           const nlohmann::json& layout = nlohmann::json::object()) const;
+
+  // An entry point or control of the simulator; null when absent.
+  static void* Symbol(const char* name);
+  template <typename Fn>
+  static Fn Function(const char* name) {
+    return reinterpret_cast<Fn>(Symbol(name));
+  }
+
+ private:
+  std::string folder_;
+  std::string configPath_;
+  std::string statePath_;
+};
+
+}  // namespace pellamar
