@@ -1,2 +1,4 @@
 // Pellamar's entry point.
-int main() { return 0; }
+#include "app/qel_download_app.h"
+
+int main(int argc, char** argv) { return pellamar::CQelDownloadApp(argc, argv).InitInstance(); }

@@ -1,0 +1,80 @@
+#include "app/qel_download_app.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/core/command_line.h"
+#include "engine/download_engine.h"
+#include "ui/artwork.h"
+#include "ui/qel_download_dlg.h"
+
+namespace pellamar {
+namespace {
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+void SaveRecentList(std::unique_ptr<RecentFileList>& list) {
+  if (!list) return;
+  list->Write();  // failures at exit are not reported
+  list.reset();
+}
+
+}  // namespace
+
+CQelDownloadApp::CQelDownloadApp(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+bool CQelDownloadApp::PrepareDisplay(const std::string& commandLine) {
+  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
+  if (ParseOptions(commandLine).automaticMode) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }
+  std::fputs(
+      "Pellamar needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+      "Only the automatic mode (-a, -d or -o) runs without one.\n",
+      stderr);
+  return false;
+}
+
+void CQelDownloadApp::SaveSettings(CQelDownloadDlg& dialog) {
+  SaveRecentList(dialog.recentPackages);
+  SaveRecentList(dialog.recentParts);
+  DownloadEngine& engine = dialog.engine();
+  if (engine.packageBesideProgram) return;
+  // An empty folder is never written, so an older value survives.
+  if (!engine.lastFwPartPath.empty()) {
+    engine.profile().WriteString(kSectionSettings, kKeyLastFwPart, engine.lastFwPartPath);
+  }
+  if (!engine.lastDataFilePath.empty()) {
+    engine.profile().WriteString(kSectionSettings, kKeyLastDataFile, engine.lastDataFilePath);
+  }
+}
+
+int CQelDownloadApp::InitInstance() {
+  const std::string commandLine = JoinArguments(argc_, argv_);
+  if (!PrepareDisplay(commandLine)) return 1;
+
+  // Qt sees only the program name: the command line belongs to the program's own options.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv_[0], nullptr};
+  QApplication application(qtArgc, qtArgv);
+  QApplication::setOrganizationName(QStringLiteral("Zelmar"));
+  QApplication::setApplicationName(QStringLiteral("Pellamar"));
+  QApplication::setApplicationVersion(QStringLiteral("3.22"));
+  QApplication::setWindowIcon(ProgramIcon());
+
+  int exitCode = 0;
+  {
+    CQelDownloadDlg dialog;
+    ApplyCommandLine(dialog.engine(), commandLine);
+    exitCode = dialog.exec();
+    SaveSettings(dialog);
+  }
+  return exitCode;
+}
+
+}  // namespace pellamar

@@ -1,0 +1,158 @@
+#include "ui/qt_prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/headless_prompts.h"
+#include "ui/qel_hw_settings_dlg.h"
+#include "ui/qel_product_settings_dlg.h"
+#include "ui/ui_test_app.h"
+
+namespace pellamar {
+namespace {
+
+// Runs ask on a worker thread while the user-interface thread waits for the modal window it
+// raises and hands it to answer.
+void AskFromWorker(const std::function<void()>& ask, const std::function<void(QWidget*)>& answer) {
+  std::atomic<bool> done{false};
+  bool answered = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || answered) return;
+    answered = true;
+    answer(modal);
+  });
+  poll.start(10);
+  std::thread worker([&] {
+    ask();
+    done = true;
+  });
+  const bool finished = test::ProcessEventsUntil([&] { return done.load(); });
+  if (!finished && QApplication::activeModalWidget() != nullptr) {
+    QApplication::activeModalWidget()->close();  // let the worker go before failing
+  }
+  worker.join();
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(answered);
+}
+
+TEST(QtPromptsTest, MessageBoxFromAWorkerIsShownOnTheUiThreadAndReturnsTheAnswer) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string caption;
+    PromptIcon icon;
+    PromptButtons buttons;
+    QMessageBox::StandardButton click;
+    const char* shownText;
+    const char* shownCaption;
+    QMessageBox::Icon shownIcon;
+    PromptAnswer answer;
+  };
+  const Row rows[] = {
+      {"information", "Done.\r\nAll parts sent.", "", PromptIcon::Information, PromptButtons::Ok,
+       QMessageBox::Ok, "Done.\nAll parts sent.", "Pellamar", QMessageBox::Information,
+       PromptAnswer::Ok},
+      {"error", "<b>FW Error (0A01)!</b>", "Scanner", PromptIcon::Error, PromptButtons::Ok,
+       QMessageBox::Ok, "<b>FW Error (0A01)!</b>", "Scanner", QMessageBox::Critical,
+       PromptAnswer::Ok},
+      {"question yes", "Download?", "", PromptIcon::Question, PromptButtons::YesNo,
+       QMessageBox::Yes, "Download?", "Pellamar", QMessageBox::Question, PromptAnswer::Yes},
+      {"warning no", "Sure?", "", PromptIcon::Warning, PromptButtons::YesNo, QMessageBox::No,
+       "Sure?", "Pellamar", QMessageBox::Warning, PromptAnswer::No},
+  };
+  QtPrompts prompts;
+  for (const Row& row : rows) {
+    PromptAnswer answer = PromptAnswer::Cancel;
+    AskFromWorker([&] { answer = prompts.MessageBox(row.text, row.caption, row.icon, row.buttons); },
+                  [&](QWidget* modal) {
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    ASSERT_NE(box, nullptr) << row.name;
+                    EXPECT_EQ(box->text(), row.shownText) << row.name;
+                    EXPECT_EQ(box->textFormat(), Qt::PlainText) << row.name;
+                    EXPECT_EQ(box->windowTitle(), row.shownCaption) << row.name;
+                    EXPECT_EQ(box->icon(), row.shownIcon) << row.name;
+                    QAbstractButton* button = box->button(row.click);
+                    if (button == nullptr) {
+                      ADD_FAILURE() << row.name << ": no such button";
+                      box->close();
+                      return;
+                    }
+                    button->click();
+                  });
+    EXPECT_EQ(answer, row.answer) << row.name;
+  }
+}
+
+TEST(QtPromptsTest, ClosingAYesNoBoxAnswersNo) {
+  QtPrompts prompts;
+  PromptAnswer answer = PromptAnswer::Cancel;
+  AskFromWorker(
+      [&] { answer = prompts.MessageBox("Sure?", "", PromptIcon::Question, PromptButtons::YesNo); },
+      [](QWidget* modal) { modal->close(); });
+  EXPECT_EQ(answer, PromptAnswer::No);
+}
+
+TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
+  QtPrompts prompts;
+  ModelSettingsForm form;
+  form.boardTypeEnabled = true;
+  form.keyboardSwitch = "00";
+  bool confirmed = false;
+  AskFromWorker([&] { confirmed = prompts.EditModelSettings(form); },
+                [](QWidget* modal) {
+                  auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  qobject_cast<QComboBox*>(dialog->Control(1019))->setCurrentText("C");
+                  dialog->accept();
+                });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(form.boardType, "SUD");
+  EXPECT_EQ(form.variant, "C");
+  EXPECT_EQ(form.revision, "0 (00H)");
+
+  const ModelSettingsForm before = form;
+  AskFromWorker([&] { confirmed = prompts.EditModelSettings(form); },
+                [](QWidget* modal) {
+                  auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  qobject_cast<QComboBox*>(dialog->Control(1019))->setCurrentText("Z");
+                  dialog->reject();
+                });
+  EXPECT_FALSE(confirmed);
+  EXPECT_EQ(form.variant, before.variant);
+}
+
+TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
+  QtPrompts prompts;
+  ProductSettingsForm form;
+  form.hasVendorList = true;
+  form.vendorList = {"ZELMAR", "OEM NORTH"};
+  form.vendorText = "ZELMAR";
+  bool confirmed = false;
+  AskFromWorker([&] { confirmed = prompts.EditProductSettings(form); },
+                [](QWidget* modal) {
+                  auto* dialog = qobject_cast<CQelProductSettingsDlg*>(modal);
+                  ASSERT_NE(dialog, nullptr);
+                  qobject_cast<QComboBox*>(dialog->Control(1024))->setCurrentIndex(0);
+                  dialog->accept();
+                });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(form.vendorText, "OEM NORTH");
+}
+
+TEST(QtPromptsTest, AHeadlessPlatformGetsHeadlessPrompts) {
+  ASSERT_TRUE(IsHeadlessPlatform()) << "the ui tests run on the offscreen platform";
+  EXPECT_NE(dynamic_cast<HeadlessPrompts*>(CreatePrompts().get()), nullptr);
+}
+
+}  // namespace
+}  // namespace pellamar

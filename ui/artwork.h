@@ -1,0 +1,21 @@
+// The program's pictures, painted in code: the program icon and the wizard's bitmaps.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace pellamar {
+
+// Picture numbers.
+constexpr int kIconProgram = 128;
+constexpr int kBitmapWatermark = 140;    // 165 x 450, left of the wizard's exterior pages
+constexpr int kBitmapHeader = 141;       // 50 x 50, in the header band of interior pages
+constexpr int kBitmapSideSmall = 142;    // 132 x 230, side picture of short wizard windows
+constexpr int kBitmapSideLarge = 149;    // 132 x 300, side picture of tall wizard windows
+
+// User-interface thread only (QPixmap). Each call paints afresh; callers keep what they show.
+QIcon ProgramIcon();
+// A null pixmap for a number that is not one of the bitmaps above (128 gives the icon at 128 px).
+QPixmap Bitmap(int id);
+
+}  // namespace pellamar

@@ -1,0 +1,33 @@
+// The per-user profile kept with QSettings.
+#pragma once
+
+#include <QSettings>
+#include <mutex>
+#include <string>
+
+#include "platform/profile.h"
+
+namespace pellamar {
+
+// Organization "Zelmar", application "Pellamar", native format (on Linux the INI file
+// $XDG_CONFIG_HOME/Zelmar/Pellamar.conf). A section is a group, a key a key within it; values are
+// UTF-8 strings. Safe to call from any thread: one QSettings behind a mutex.
+class QSettingsProfile : public Profile {
+ public:
+  QSettingsProfile();
+
+  std::string GetString(const std::string& section, const std::string& key,
+                        const std::string& defaultValue = {}) override;
+  // Stores the value and writes the file at once; false when it could not be written.
+  bool WriteString(const std::string& section, const std::string& key,
+                   const std::string& value) override;
+
+  // The file (or registry path) the profile lives in.
+  std::string Location();
+
+ private:
+  std::mutex mutex_;
+  QSettings settings_;  // guarded by mutex_
+};
+
+}  // namespace pellamar
