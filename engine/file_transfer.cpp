@@ -1,0 +1,179 @@
+#include "engine/file_transfer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/install_parts.h"
+#include "engine/messages.h"
+#include "engine/overall_progress.h"
+#include "engine/worker.h"
+#include "platform/path_utils.h"
+#include "platform/raw_file.h"
+#include "platform/text_codec.h"
+#include "scanner/device_status.h"
+#include "scanner/scan_lib.h"
+
+namespace pellamar {
+
+namespace {
+
+constexpr int32_t kFileDataBuffer = 0x85;
+constexpr int32_t kFileNameBuffer = 0x81;
+constexpr int32_t kFileNameLength = 128;
+constexpr int32_t kCommandDownloadEnd = 0x80;
+constexpr int32_t kCommandPartsMode = 0x86;
+constexpr int32_t kCommandPartsStart = 0x87;
+constexpr const char* kNoMoreFiles = "_NO_MORE_FILES_";
+
+void Send(DownloadEngine& engine, uint32_t message, WParam wparam) {
+  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(message, wparam, 0);
+}
+
+void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
+  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
+}
+
+void ShowMessage(DownloadEngine& engine, std::string text, WParam sticky) {
+  engine.messageText = std::move(text);
+  Send(engine, UM_SHOW_MESSAGE, sticky);
+}
+
+std::string AscText(const char* pattern, int32_t scannerId) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern,
+                static_cast<unsigned>(ScanLib::Instance().scanGetLastAsc(scannerId)));
+  return text;
+}
+
+// A two-byte command with zero data; false with the FW error text when the scanner rejects it.
+bool Command(DownloadEngine& engine, int32_t scannerId, int32_t bufferId) {
+  const uint8_t data[2] = {0, 0};
+  if (ScanLib::Instance().scanWriteBuffer(scannerId, data, 1, bufferId, 0, 2) == 0) return true;
+  engine.messageText = AscText("FW Error (%04X)!", scannerId);
+  return false;
+}
+
+// Percent of a file sent; 64-bit so that files beyond 42 MB do not overflow, and capped for a
+// file that grew while it was read.
+uint32_t PercentSent(uint64_t sent, uint64_t size) {
+  if (size == 0 || sent >= size) return 100;
+  return static_cast<uint32_t>(sent * 100 / size);
+}
+
+void SetCancelled(int32_t* cancelled) {
+  if (cancelled != nullptr) *cancelled = 1;
+}
+
+std::string NotFoundText(const std::string& path) { return "File not found (" + path + ")!"; }
+
+}  // namespace
+
+int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
+             const std::string& path, int32_t* cancelled) {
+  RawFile file;
+  if (!file.Open(path)) {
+    engine.messageText = NotFoundText(path);
+    return 0;
+  }
+  const uint64_t size = file.Size();
+  uint64_t sent = 0;
+  ShowMessage(engine, "Downloading file: " + path, 0);
+
+  ScanLib& lib = ScanLib::Instance();
+  for (size_t n = file.Read(workBuffer, kChunkSize); n > 0; n = file.Read(workBuffer, kChunkSize)) {
+    if (CancelRequested(engine)) {
+      SetCancelled(cancelled);
+      return 1;
+    }
+    // A rejected chunk counts only when the scanner reports a device error; the status record
+    // lands in the work buffer, which the next read refills.
+    if (lib.scanWriteBuffer(scannerId, workBuffer, 1, kFileDataBuffer, 0,
+                            static_cast<int32_t>(n)) != 0 &&
+        !ReadDeviceStatus(workBuffer, engine, scannerId, path)) {
+      return 0;
+    }
+    sent += n;
+    const uint32_t percent = PercentSent(sent, size);
+    Post(engine, UM_PROGRESS, percent, 0);
+    PostOverallProgress(engine.notifyWindow, 1, percent, engine.transferFileNumber,
+                        engine.transferFileCount);
+  }
+  Post(engine, UM_PROGRESS, 0, 0);
+  PostOverallProgress(engine.notifyWindow, 1, 100, engine.transferFileNumber,
+                      engine.transferFileCount);
+  file.Close();
+  return ReadDeviceStatus(workBuffer, engine, scannerId, path) ? 1 : 0;
+}
+
+int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount,
+                     uint8_t* workBuffer, int32_t* cancelled) {
+  Send(engine, UM_ENABLE_CANCEL, 1);
+  if (CancelRequested(engine)) {
+    SetCancelled(cancelled);
+    return 1;
+  }
+  engine.transferFileCount = partCount;
+  engine.transferFileNumber = 1;
+
+  ScanLib& lib = ScanLib::Instance();
+  uint8_t request[kFileNameLength];
+  for (;;) {
+    if (lib.scanReadBuffer(scannerId, request, 1, kFileNameBuffer, 0, kFileNameLength) != 0) {
+      engine.messageText = AscText("Read fileName Error (%04X)!", scannerId);
+      return 0;
+    }
+    const std::string requested = FieldText(request, kFileNameLength);
+    if (requested == kNoMoreFiles) return 1;
+
+    // The scanner's name is outside input: only its last component is looked up, and a name
+    // that would leave the package folder is answered as missing.
+    const std::string fileName = LastPathComponent(requested);
+    const std::string path = engine.packageFolder + fileName;
+    if (fileName.empty() || fileName == "." || fileName == "..") {
+      engine.messageText = NotFoundText(path);
+      return 0;
+    }
+    int32_t fileCancelled = 0;
+    if (SendFile(engine, scannerId, workBuffer, path, &fileCancelled) == 0) return 0;
+    if (fileCancelled != 0) {
+      SetCancelled(cancelled);
+      return 1;
+    }
+    engine.transferFileNumber += 1;
+  }
+}
+
+int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
+                    int32_t* cancelled) {
+  Send(engine, UM_ENABLE_CANCEL, 1);
+  if (CancelRequested(engine)) {
+    SetCancelled(cancelled);
+    return 1;
+  }
+  if (!Command(engine, scannerId, kCommandPartsStart)) return 0;
+
+  const int32_t count = std::clamp(engine.fwPartCount, 0, kMaxFiles);
+  engine.transferFileCount = count;
+  engine.transferFileNumber = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (engine.flashImageMode != 0 && i > 0) {
+      for (int32_t command : {kCommandDownloadEnd, kCommandPartsMode, kCommandPartsStart}) {
+        if (!Command(engine, scannerId, command)) return 0;
+      }
+    }
+    int32_t fileCancelled = 0;
+    if (SendFile(engine, scannerId, workBuffer, engine.fwPartFiles[static_cast<size_t>(i)],
+                 &fileCancelled) == 0) {
+      return 0;
+    }
+    if (fileCancelled != 0) {
+      SetCancelled(cancelled);
+      return 1;
+    }
+    if (engine.flashImageMode != 0 && InstallParts(engine, scannerId, 1) == 0) return 0;
+    engine.transferFileNumber += 1;
+  }
+  return 1;
+}
+
+}  // namespace pellamar

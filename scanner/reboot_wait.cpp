@@ -1,0 +1,125 @@
+#include "scanner/reboot_wait.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/messages.h"
+#include "engine/overall_progress.h"
+#include "engine/worker.h"
+#include "scanner/scan_lib.h"
+#include "scanner/scanner_pages.h"
+
+namespace pellamar {
+
+namespace {
+
+constexpr uint32_t kFirstLookExtraSeconds = 8;
+constexpr uint32_t kCycleExtraSeconds = 10;
+constexpr uint32_t kGiveUpSeconds = 300;
+constexpr uint32_t kStepMilliseconds = 1000;
+constexpr const char* kNoSerialNumber = "- none -";
+constexpr const char* kNoMacAddress = "00-00-00-00-00-00";
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
+  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
+}
+
+}  // namespace
+
+int WaitForReboot(DownloadEngine& engine, int32_t& scannerId, const std::string& text,
+                  uint32_t bootSeconds) {
+  if (!text.empty()) {
+    engine.messageText = text;
+    if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(UM_SHOW_MESSAGE, 0, 0);
+  }
+  const uint32_t firstLook = bootSeconds + kFirstLookExtraSeconds;
+  const uint32_t cycle = bootSeconds + kCycleExtraSeconds;
+  ScanLib::Instance().scanCloseScanner(scannerId);
+  engine.scannerOpen = 0;
+
+  Clock& clock = engine.clock();
+  const uint32_t start = clock.NowSeconds();
+  uint32_t now = start;
+  uint32_t cycleStart = start;
+  int result = kRebootTimeout;
+  for (;;) {
+    if (now - start > firstLook && FindScannerAgain(engine, scannerId) == 0) {
+      result = kRebootBack;
+      break;
+    }
+    clock.SleepMilliseconds(kStepMilliseconds);
+    now = clock.NowSeconds();
+
+    // Capped: a slow enumeration can make a step overshoot the cycle.
+    const uint32_t percent = std::min<uint32_t>((now - cycleStart) * 100 / cycle, 100);
+    Post(engine, UM_PROGRESS, percent, 0);
+    PostOverallProgress(engine.notifyWindow, 3, percent);
+    if (now - cycleStart >= cycle) cycleStart = now;
+
+    if (now - start >= kGiveUpSeconds) {
+      if (FindScannerAgain(engine, scannerId) == 0) {
+        result = kRebootBack;
+      } else {
+        engine.messageText = "Reboot time-out!";
+        result = kRebootTimeout;
+      }
+      break;
+    }
+    if (CancelRequested(engine)) {
+      result = kRebootCancelled;
+      break;
+    }
+  }
+  Post(engine, UM_PROGRESS, 0, 0);
+  PostOverallProgress(engine.notifyWindow, 3, 100);
+  return result;
+}
+
+int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId) {
+  ScanLib& lib = ScanLib::Instance();
+  const int32_t kind = engine.SelectedEntry().connectionKind;
+  lib.scanRescanScsiBus();
+  int32_t id = 0;
+  int32_t alreadyOpen = 0;
+  for (int32_t more = lib.scanGetNextScanner(&id, &alreadyOpen, 1); more == 0;
+       more = lib.scanGetNextScanner(&id, &alreadyOpen, 0)) {
+    if (lib.scanGetHardwareType(id) != kind) continue;
+    if (alreadyOpen == 0 && lib.scanOpenScanner(id) != 0) continue;
+    if (MacAddressMatches(engine, id) == 0 && SerialNumberMatches(engine, id) == 0) {
+      engine.scannerOpen = 1;
+      scannerId = id;
+      return 0;
+    }
+    lib.scanCloseScanner(id);
+  }
+  return -1;
+}
+
+int MacAddressMatches(DownloadEngine& engine, int32_t scannerId) {
+  if (engine.flashImageMode != 0) return 0;
+  // The text as the search stores it: a scanner without the network page, or with an empty MAC
+  // text there, reads as all zeros, so such a scanner is still recognised by its serial number.
+  PageBuffer page{};
+  std::string macText;
+  if (QueryNetworkPage(scannerId, page)) macText = ParseNetworkPage(page).macText;
+  if (macText.empty()) macText = kNoMacAddress;
+  return EqualIgnoringCase(macText, engine.SelectedEntry().macAddressText) ? 0 : -1;
+}
+
+int SerialNumberMatches(DownloadEngine& engine, int32_t scannerId) {
+  if (engine.flashImageMode != 0) return 0;
+  PageBuffer page{};
+  if (!QueryIdentityPage(scannerId, page)) return -1;
+  std::string serial = IdentitySerialNumber(page);
+  if (serial.empty()) serial = kNoSerialNumber;
+  return serial == engine.SelectedEntry().serialNumber ? 0 : -1;
+}
+
+}  // namespace pellamar
