@@ -209,14 +209,15 @@ NetworkConfig ReadNetwork(Fields& owner) {
   f.Only({"build", "suffix", "ip", "hostName", "macText", "macSeparator", "productId", "vendor",
           "product", "flags"});
   n.present = true;
-  n.build = f.OptionalText("build", 9);
-  n.suffix = f.OptionalText("suffix", 39);
-  n.ip = f.Text("ip", "", 29);
-  n.productId = f.OptionalText("productId", 15);
-  n.macText = f.OptionalText("macText", 17);
-  n.vendor = f.OptionalText("vendor", 31);
-  n.product = f.OptionalText("product", 31);
-  n.hostName = f.Text("hostName", "", 64);
+  // Each text may fill its whole room on the page (then without a terminating zero).
+  n.build = f.OptionalText("build", 10);
+  n.suffix = f.OptionalText("suffix", 40);
+  n.ip = f.Text("ip", "", 30);
+  n.productId = f.OptionalText("productId", 16);
+  n.macText = f.OptionalText("macText", 18);
+  n.vendor = f.OptionalText("vendor", 32);
+  n.product = f.OptionalText("product", 32);
+  n.hostName = f.Text("hostName", "", 65);
   const std::string sep = f.Text("macSeparator", "-", 1);
   if (sep.size() != 1 || (sep[0] != '-' && sep[0] != ':' && sep[0] != '.')) {
     owner.problems().Add(f.At("macSeparator"), "\"macSeparator\" must be \"-\", \":\" or \".\"");
@@ -267,7 +268,8 @@ ScannerConfig ReadScanner(const json& v, const std::string& at, Problems& proble
     }
   }
   s.macWritable = f.Bool("macWritable", true);
-  s.productId = f.Text("productId", "00", 15);
+  // 16 characters fill the model record's field without a terminator, as a scanner may answer.
+  s.productId = f.Text("productId", "00", 16);
   s.vendorEntrySize = static_cast<int>(f.Int("vendorEntrySize", 24, 2, 255));
   if (const json* vendors = f.Get("vendors")) {
     if (!vendors->is_array() || vendors->size() > 255) {
@@ -374,7 +376,9 @@ bool ReadConfig(const json& root, SimConfig& config, Problems& problems) {
     }
     config.scanners.push_back(std::move(s));
   }
-  if (config.scanners.size() > 100) problems.Add("/scanners", "at most 100 scanners");
+  if (config.scanners.size() > kMaxFleet) {
+    problems.Add("/scanners", "at most " + std::to_string(kMaxFleet) + " scanners");
+  }
   return !problems.any();
 }
 

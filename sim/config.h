@@ -2,12 +2,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qelsim {
+
+// Most scanners a config may describe: more than the tool's table holds, so that fleets beyond
+// its limit can be tried.
+constexpr size_t kMaxFleet = 1000;
 
 // Makes the call-th call (1-based) of `op` answer `result`, and the following times - 1 calls too
 // (times 0: for ever). Counted per scanner and operation, and per buffer or page code when given.

@@ -71,15 +71,16 @@ int32_t VirtualScanner::InquiryPage(uint8_t* buffer, int32_t length, int32_t pag
     if (!n.present) return Refuse(kAscInvalidField);
     data[1] = 0xC7;
     data[3] = kPageSize - 4;
-    PutField(data + 4, 10, n.build.value_or(std::to_string(state_.build)));
-    PutField(data + 14, 30, n.ip);
-    PutField(data + 44, 16, n.productId.value_or(state_.productId));
-    PutField(data + 60, 40, n.suffix.value_or(state_.suffix));
+    // A text as long as its room fills it with no terminating zero; the next field follows.
+    PutField(data + 4, 10, n.build.value_or(std::to_string(state_.build)), false);
+    PutField(data + 14, 30, n.ip, false);
+    PutField(data + 44, 16, n.productId.value_or(state_.productId), false);
+    PutField(data + 60, 40, n.suffix.value_or(state_.suffix), false);
     const std::string mac = MacIsZero(state_.mac) ? "- none -" : MacText(state_.mac, n.macSeparator);
-    PutField(data + 100, 18, n.macText.value_or(mac));
-    PutField(data + 118, 32, n.vendor.value_or(state_.vendor));
-    PutField(data + 150, 32, n.product.value_or(config_.inquiryProduct));
-    PutField(data + 182, 65, n.hostName);
+    PutField(data + 100, 18, n.macText.value_or(mac), false);
+    PutField(data + 118, 32, n.vendor.value_or(state_.vendor), false);
+    PutField(data + 150, 32, n.product.value_or(config_.inquiryProduct), false);
+    PutField(data + 182, 65, n.hostName, false);
     const uint16_t flags = n.flags.value_or(config_.reinitialises ? 0 : 4);
     data[247] = static_cast<uint8_t>(flags >> 8);
     data[248] = static_cast<uint8_t>(flags & 0xFF);

@@ -53,7 +53,7 @@ void VirtualScanner::StatusRecord(uint8_t* r) {
 
 void VirtualScanner::ModelRecord(uint8_t* r) const {
   std::memset(r, 0, kModelSize);
-  PutField(r, 16, state_.productId);
+  PutField(r, 16, state_.productId, false);  // 16 characters fill the field unterminated
   std::string mac = "- none -";
   if (config_.macWritable) {
     mac = MacIsZero(state_.mac) ? "00.00.00.00.00.00" : MacText(state_.mac, config_.network.macSeparator);
@@ -63,7 +63,7 @@ void VirtualScanner::ModelRecord(uint8_t* r) const {
 
 void VirtualScanner::DetailsRecord(uint8_t* r) const {
   std::memset(r, 0, kDetailsSize);
-  PutField(r, 16, state_.productId);
+  PutField(r, 16, state_.productId, false);
   PutField(r + 16, 18, MacIsZero(state_.mac) ? "- none -" : MacText(state_.mac, config_.network.macSeparator));
   PutField(r + 34, 48, state_.buildId);
   for (size_t i = 0; i < state_.parts.size() && i < 20; ++i) {

@@ -114,6 +114,18 @@ void Simulator::BuildFleet(const SimConfig& config) {
   loaded_ = true;
 }
 
+int32_t Simulator::RebuildFleet() {
+  if (!open_) {
+    loaded_ = false;
+    return kOk;
+  }
+  if (LoadFleet(true)) return kOk;
+  open_ = false;
+  loaded_ = false;
+  fleet_.clear();
+  return kBadConfig;
+}
+
 VirtualScanner* Simulator::Find(int32_t id) {
   for (auto& scanner : fleet_) {
     if (scanner->id() == id) return scanner.get();
@@ -465,32 +477,14 @@ int32_t Simulator::UseFiles(const char* configPath, const char* statePath) {
   if (open_) {
     for (auto& scanner : fleet_) scanner->Disconnect();
     if (libraryLock_) libraryLock_->Unlock();
-    if (!LoadFleet(true)) {
-      open_ = false;
-      loaded_ = false;
-      fleet_.clear();
-      return kBadConfig;
-    }
-    return kOk;
   }
-  loaded_ = false;
-  return kOk;
+  return RebuildFleet();
 }
 
 int32_t Simulator::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   StateFile(StatePath()).Clear();
-  if (!open_) {
-    loaded_ = false;
-    return kOk;
-  }
-  if (!LoadFleet(true)) {
-    open_ = false;
-    loaded_ = false;
-    fleet_.clear();
-    return kBadConfig;
-  }
-  return kOk;
+  return RebuildFleet();
 }
 
 int32_t Simulator::Load() {

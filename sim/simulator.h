@@ -76,6 +76,10 @@ class Simulator {
   // problem reported on standard error) when the config is unusable.
   bool LoadFleet(bool force);
   void BuildFleet(const SimConfig& config);
+  // After a change of files or state: with the library closed the fleet is built at the next open;
+  // with it open, at once, and a config that no longer loads closes the library. kOk or
+  // kBadConfig.
+  int32_t RebuildFleet();
   std::string ConfigPath() const;
   std::string StatePath() const;
   VirtualScanner* Find(int32_t id);

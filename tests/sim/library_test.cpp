@@ -15,6 +15,15 @@
 namespace pellamar::simtest {
 namespace {
 
+// The config text of `count` scanners with only their names.
+std::string Fleet(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += std::string(i ? ", " : "") + "{ \"name\": \"s" + std::to_string(i) + "\" }";
+  }
+  return text;
+}
+
 TEST(SimLibrary, ExportsEveryNameOfTheInterface) {
   const char* names[] = {"scanOpenLib", "scanCloseLib", "scanRescanScsiBus", "scanGetNextScanner",
                          "scanOpenScanner", "scanCloseScanner", "scanGetLastAsc", "scanGetHardwareType",
@@ -83,6 +92,18 @@ TEST(SimLibrary, BadConfigIsReportedWithFileAndLine) {
       {"{ \"scanners\": [ { \"name\": \"a\",\n \"faults\": [ { \"op\": \"scanFly\" } ] } ] }",
        ":2: unknown operation \"scanFly\""},
       {"{ \"scanners\": [ { \"identityPage\": \"C0\" } ] }", ":1: a scanner needs a \"name\""},
+      // A text one longer than its field.
+      {"{ \"scanners\": [ { \"name\": \"a\",\n \"productId\": \"0123456789ABCDEFG\" } ] }",
+       ":2: \"productId\" is longer than 16 characters"},
+      {"{ \"scanners\": [ { \"name\": \"a\",\n \"network\": { \"ip\": \"" + std::string(31, '1') +
+           "\" } } ] }",
+       ":2: \"ip\" is longer than 30 characters"},
+      {"{ \"scanners\": [ { \"name\": \"a\",\n \"network\": { \"hostName\": \"" +
+           std::string(66, 'h') + "\" } } ] }",
+       ":2: \"hostName\" is longer than 65 characters"},
+      {"{ \"scanners\": [ { \"name\": \"a\",\n \"network\": { \"build\": \"12345678901\" } } ] }",
+       ":2: \"build\" is longer than 10 characters"},
+      {"{\n\"scanners\": [" + Fleet(1001) + "] }", ":2: at most 1000 scanners"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -96,6 +117,13 @@ TEST(SimLibrary, BadConfigIsReportedWithFileAndLine) {
     int32_t id = 0, open = 0;
     EXPECT_EQ(d.api.next(&id, &open, 1), qelsim::kLibraryClosed);
   }
+}
+
+TEST(SimLibrary, FleetMayHoldAThousandScanners) {
+  SimFixture sim;
+  { std::ofstream(sim.configPath(), std::ios::trunc) << "{ \"scanners\": [" + Fleet(1000) + "] }"; }
+  Driver d;
+  EXPECT_EQ(d.OpenAndEnumerate().size(), 1000u);
 }
 
 TEST(SimLibrary, EnumerationWalksTheFleetAndReportsOpenScanners) {

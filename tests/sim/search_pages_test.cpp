@@ -48,6 +48,40 @@ TEST(SimSearchPages, InquiryAndNetworkPageCarryTheConfiguredIdentity) {
   EXPECT_EQ(Text(model + 16, 18), "00:1B:2C:0A:0B:0C");
 }
 
+TEST(SimSearchPages, TextsAsLongAsTheirRoomFillItWithoutTerminator) {
+  // Network page fields in order, each given a text of its full room in its own letter.
+  struct Field {
+    const char* key;
+    size_t at, room;
+    char letter;
+  };
+  const Field fields[] = {{"build", 4, 10, 'b'},      {"ip", 14, 30, 'i'},
+                          {"productId", 44, 16, 'p'}, {"suffix", 60, 40, 's'},
+                          {"macText", 100, 18, 'm'},  {"vendor", 118, 32, 'v'},
+                          {"product", 150, 32, 'n'},  {"hostName", 182, 65, 'h'}};
+  nlohmann::json s = SimFixture::NetworkScanner("full", "", "");
+  for (const Field& f : fields) s["network"][f.key] = std::string(f.room, f.letter);
+  s["network"]["flags"] = 0x0102;
+  s["productId"] = "0123456789ABCDEF";
+  SimFixture sim(SimFixture::Config({s}));
+  Driver d;
+  const int32_t id = d.OpenFirst();
+
+  uint8_t page[255] = {};
+  ASSERT_EQ(d.api.page(id, page, 255, 0xC7), 0);
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.key);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(page + f.at), f.room), std::string(f.room, f.letter));
+  }
+  EXPECT_EQ((page[247] << 8) | page[248], 0x0102) << "the host name ends at the flag word";
+
+  // The model record's product id fills its 16 bytes; the MAC text follows at once.
+  uint8_t model[34];
+  ASSERT_EQ(d.api.readBuffer(id, model, 1, 0x90, 0, 34), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(model), 16), "0123456789ABCDEF");
+  EXPECT_EQ(Text(model + 16, 18), s["mac"]);
+}
+
 TEST(SimSearchPages, IdentityPagesFollowTheConfig) {
   struct Row {
     const char* identityPage;
