@@ -29,16 +29,6 @@ constexpr const char* kMismatchAutomaticText =
 constexpr const char* kMismatchDeclinedText =
     "The selected flash image does not match the scanner hardware.";
 
-// Candidate starts from..to (inclusive) checked one by one.
-const uint8_t* MatchBetween(const uint8_t* block, size_t from, size_t to) {
-  for (size_t at = from; at <= to; ++at) {
-    if (block[at] == kMarker[0] && std::memcmp(block + at, kMarker, kMarkerLength) == 0) {
-      return block + at;
-    }
-  }
-  return nullptr;
-}
-
 const uint8_t* FindMarkerPortable(const uint8_t* block, size_t lastStart) {
   for (const uint8_t* p = block; p <= block + lastStart; ++p) {
     p = static_cast<const uint8_t*>(
@@ -50,37 +40,31 @@ const uint8_t* FindMarkerPortable(const uint8_t* block, size_t lastStart) {
 }
 
 #if PELLAMAR_FLASH_SCAN_X86
-// The vector variants read every byte once, as 16-bit words at even offsets: a marker at an even
+// The vector variant reads every byte once, as 16-bit words at even offsets: a marker at an even
 // offset shows as the word "HW", one at an odd offset as "WS" in the word after its first byte.
 // Only the starts those words point to are checked in full.
 constexpr uint16_t kWordAtEven =
     static_cast<uint8_t>(kMarker[0]) | (static_cast<uint8_t>(kMarker[1]) << 8);
 constexpr uint16_t kWordAtOdd =
     static_cast<uint8_t>(kMarker[1]) | (static_cast<uint8_t>(kMarker[2]) << 8);
-constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+constexpr uint32_t kEvenBits = 0x55555555u;
 
-// Checks, in rising order, the starts of one vector at base; atEven and atOdd are byte masks of
-// its words that read "HW" and "WS" (both bits of a matching word set).
-const uint8_t* MatchWords(const uint8_t* block, size_t base, size_t lastStart, uint64_t atEven,
-                          uint64_t atOdd) {
+// Checks, in rising order, the starts of one 32-byte vector at base; atEven and atOdd are byte
+// masks of its words that read "HW" and "WS" (both bits of a matching word set).
+const uint8_t* MatchWords(const uint8_t* block, size_t base, size_t lastStart, uint32_t atEven,
+                          uint32_t atOdd) {
   // "WS" in the first word belongs to a start just before the vector.
   if ((atOdd & 1) != 0 && base > 0 && base - 1 <= lastStart &&
       std::memcmp(block + base - 1, kMarker, kMarkerLength) == 0) {
     return block + base - 1;
   }
-  for (uint64_t starts = (atEven & kEvenBits) | ((atOdd & kEvenBits) >> 1); starts != 0;
+  for (uint32_t starts = (atEven & kEvenBits) | ((atOdd & kEvenBits) >> 1); starts != 0;
        starts &= starts - 1) {
-    const size_t at = base + static_cast<size_t>(__builtin_ctzll(starts));
+    const size_t at = base + static_cast<size_t>(__builtin_ctz(starts));
     if (at > lastStart) return nullptr;
     if (std::memcmp(block + at, kMarker, kMarkerLength) == 0) return block + at;
   }
   return nullptr;
-}
-
-// The starts the vector steps left: from the one before the first unread byte up to lastStart.
-const uint8_t* MatchRest(const uint8_t* block, size_t unread, size_t lastStart) {
-  const size_t from = unread > 0 ? unread - 1 : 0;
-  return from <= lastStart ? MatchBetween(block, from, lastStart) : nullptr;
 }
 
 __attribute__((target("avx2"))) const uint8_t* FindMarkerAvx2(const uint8_t* block, size_t size,
@@ -110,48 +94,20 @@ __attribute__((target("avx2"))) const uint8_t* FindMarkerAvx2(const uint8_t* blo
       }
     }
   }
-  return MatchRest(block, at, lastStart);
-}
-
-// A mask of 32 words as the mask of their 64 bytes.
-__attribute__((target("avx512bw"))) inline uint64_t WordBytes(__mmask32 words) {
-  return _mm512_movepi8_mask(_mm512_movm_epi16(words));
-}
-
-__attribute__((target("avx512bw"))) const uint8_t* FindMarkerAvx512(const uint8_t* block,
-                                                                    size_t size, size_t lastStart) {
-  constexpr size_t kLanes = 4;
-  constexpr size_t kStep = 64 * kLanes;
-  const __m512i even = _mm512_set1_epi16(static_cast<int16_t>(kWordAtEven));
-  const __m512i odd = _mm512_set1_epi16(static_cast<int16_t>(kWordAtOdd));
-  size_t at = 0;
-  for (; at + kStep <= size; at += kStep) {
-    __mmask32 atEven[kLanes];
-    __mmask32 atOdd[kLanes];
-    __mmask32 any = 0;
-    for (size_t k = 0; k < kLanes; ++k) {
-      const __m512i words = _mm512_loadu_si512(block + at + 64 * k);
-      atEven[k] = _mm512_cmpeq_epi16_mask(words, even);
-      atOdd[k] = _mm512_cmpeq_epi16_mask(words, odd);
-      any |= atEven[k] | atOdd[k];
-    }
-    if (any == 0) continue;
-    for (size_t k = 0; k < kLanes; ++k) {
-      if (const uint8_t* found = MatchWords(block, at + 64 * k, lastStart, WordBytes(atEven[k]),
-                                            WordBytes(atOdd[k]))) {
-        return found;
-      }
+  // The starts the steps left, one by one: from the one before the first unread byte.
+  for (size_t start = at > 0 ? at - 1 : 0; start <= lastStart; ++start) {
+    if (block[start] == kMarker[0] && std::memcmp(block + start, kMarker, kMarkerLength) == 0) {
+      return block + start;
     }
   }
-  return MatchRest(block, at, lastStart);
+  return nullptr;
 }
 #endif
 
 // The fastest variant this processor runs; the scan runs over every block of every image.
 MarkerScan BestMarkerScan() {
-  static const MarkerScan best = MarkerScanSupported(MarkerScan::Avx512) ? MarkerScan::Avx512
-                                 : MarkerScanSupported(MarkerScan::Avx2) ? MarkerScan::Avx2
-                                                                         : MarkerScan::Portable;
+  static const MarkerScan best =
+      MarkerScanSupported(MarkerScan::Avx2) ? MarkerScan::Avx2 : MarkerScan::Portable;
   return best;
 }
 
@@ -185,8 +141,6 @@ bool MarkerScanSupported(MarkerScan scan) {
 #if PELLAMAR_FLASH_SCAN_X86
     case MarkerScan::Avx2:
       return __builtin_cpu_supports("avx2");
-    case MarkerScan::Avx512:
-      return __builtin_cpu_supports("avx512bw");
 #else
     default:
       return false;
@@ -199,7 +153,6 @@ const uint8_t* FindFlashMarker(const uint8_t* block, size_t size, MarkerScan sca
   if (size < kMarkerLength + 2) return nullptr;
   const size_t lastStart = size - (kMarkerLength + 2);
 #if PELLAMAR_FLASH_SCAN_X86
-  if (scan == MarkerScan::Avx512) return FindMarkerAvx512(block, size, lastStart);
   if (scan == MarkerScan::Avx2) return FindMarkerAvx2(block, size, lastStart);
 #endif
   (void)scan;

@@ -19,7 +19,7 @@ bool ReadFlashImageType(const std::string& path, uint8_t* first, uint8_t* second
 
 // The block search of ReadFlashImageType comes in processor variants; ReadFlashImageType takes the
 // fastest supported one. Exposed so that each variant can be checked.
-enum class MarkerScan { Portable, Avx2, Avx512 };
+enum class MarkerScan { Portable, Avx2 };
 bool MarkerScanSupported(MarkerScan scan);
 // Start of the first "HWSETTINGS=SU" in block[0, size) whose two letters also lie inside; null
 // when there is none. scan must be supported.

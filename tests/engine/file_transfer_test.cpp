@@ -10,7 +10,6 @@
 
 #include "engine/messages.h"
 #include "engine/release_info.h"
-#include "scanner/scan_lib.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -35,15 +34,10 @@ class TransferTest : public EngineTest {
       ResetEngine();
       window.Clear();
     }
-    json scanner = SimFixture::Scanner("scanner-1");
-    scanner["reinitialises"] = false;
+    json scanner = SimFixture::Scanner("scanner-1", {{"reinitialises", false}});
     scanner.update(changes);
     sim = std::make_unique<SimFixture>(SimFixture::Config({scanner}), &clock);
-    ScanLib& lib = ScanLib::Instance();
-    int32_t alreadyOpen = 0;
-    ASSERT_EQ(lib.scanOpenLib(), 0);
-    ASSERT_EQ(lib.scanGetNextScanner(&id, &alreadyOpen, 1), 0);
-    ASSERT_EQ(lib.scanOpenScanner(id), 0);
+    ASSERT_TRUE(sim->OpenFirstScanner(&id));
     ASSERT_TRUE(Command(0x80));
   }
 
@@ -63,26 +57,15 @@ class TransferTest : public EngineTest {
     Forget();
   }
 
-  bool Command(int32_t bufferId, uint8_t second = 0) {
-    const uint8_t data[2] = {0, second};
-    return ScanLib::Instance().scanWriteBuffer(id, data, 1, bufferId, 0, 2) == 0;
-  }
+  bool Command(int32_t bufferId, uint8_t second = 0) { return sim->Command(id, bufferId, second); }
 
   void Forget() {
     sim->ClearLog();
     window.Clear();
   }
 
-  // The buffer reads and writes since the last Forget(), as "W85:65534:0" (direction, buffer,
-  // length, result).
-  std::vector<json> BufferCalls() {
-    std::vector<json> calls;
-    const json log = sim->Describe()["log"];
-    for (const json& e : log) {
-      if (e["op"] == "scanWriteBuffer" || e["op"] == "scanReadBuffer") calls.push_back(e);
-    }
-    return calls;
-  }
+  // The buffer reads and writes since the last Forget().
+  std::vector<json> BufferCalls() { return sim->BufferCalls(); }
   std::vector<int> WriteLengths(int bufferId) {
     std::vector<int> lengths;
     for (const json& e : BufferCalls()) {
@@ -105,11 +88,6 @@ class TransferTest : public EngineTest {
       }
     }
     return ids;
-  }
-  std::vector<WParam> Values(uint32_t message) {
-    std::vector<WParam> values;
-    for (const RecordedMessage& m : window.Messages(message)) values.push_back(m.wparam);
-    return values;
   }
   json Received() { return sim->ScannerInfo("scanner-1")["received"]; }
 
@@ -148,8 +126,8 @@ TEST_F(TransferTest, PackageAnswersEveryRequestWithItsPart) {
             (std::vector<std::string>{"Downloading file: " + engine().packageFolder + "main.qel",
                                       "Downloading file: " + engine().packageFolder + "scan.qel"}));
   EXPECT_EQ(engine().transferFileCount, 2);
-  EXPECT_EQ(Values(UM_PROGRESS_STEP).back(), 15u);  // the second of two files complete
-  EXPECT_EQ(Reads(kNameRequest), 3);                // two names and "_NO_MORE_FILES_"
+  EXPECT_EQ(window.Values(UM_PROGRESS_STEP).back(), 15u);  // the second of two files complete
+  EXPECT_EQ(Reads(kNameRequest), 3);  // two names and "_NO_MORE_FILES_"
 }
 
 TEST_F(TransferTest, ScannerThatAsksForNothingGetsNothing) {
@@ -245,8 +223,8 @@ TEST_F(TransferTest, FileGoesInChunksOfAtMost65534Bytes) {
     Forget();
     EXPECT_EQ(SendFile(engine(), id, work.data(), path, nullptr), 1) << engine().messageText;
     EXPECT_EQ(WriteLengths(kFileData), row.chunks);
-    EXPECT_EQ(Values(UM_PROGRESS), row.percents);
-    EXPECT_EQ(Values(UM_PROGRESS_STEP).back(), 15u);
+    EXPECT_EQ(window.Values(UM_PROGRESS), row.percents);
+    EXPECT_EQ(window.Values(UM_PROGRESS_STEP).back(), 15u);
     EXPECT_EQ(BufferCalls().back()["buffer"], kStatus);  // the file is confirmed by a status read
     EXPECT_EQ(Reads(kStatus), 1);
   }
@@ -322,7 +300,7 @@ TEST_F(TransferTest, PartFilesGoInTheirOrder) {
   EXPECT_EQ(WriteSequence(), (std::vector<int>{0x87, kFileData}));
   EXPECT_EQ(Received(), json({"scan.qel ok (40960 bytes in 1 chunks)",
                               "main.qel ok (98304 bytes in 2 chunks)"}));
-  EXPECT_EQ(Values(UM_ENABLE_CANCEL), std::vector<WParam>{1});
+  EXPECT_EQ(window.Values(UM_ENABLE_CANCEL), std::vector<WParam>{1});
   EXPECT_EQ(engine().transferFileCount, 2);
 
   Forget();
@@ -347,7 +325,7 @@ TEST_F(TransferTest, FlashImagesAreInstalledPartByPart) {
   EXPECT_EQ(WriteSequence(),
             (std::vector<int>{0x87, kFileData, 0x82, 0x80, 0x86, 0x87, kFileData, 0x82}));
   // Installing switches cancelling off, and the transfer does not switch it on again.
-  EXPECT_EQ(Values(UM_ENABLE_CANCEL), (std::vector<WParam>{1, 0, 0}));
+  EXPECT_EQ(window.Values(UM_ENABLE_CANCEL), (std::vector<WParam>{1, 0, 0}));
 }
 
 TEST_F(TransferTest, RejectedCommandGivesTheFwError) {

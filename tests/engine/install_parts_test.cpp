@@ -9,7 +9,6 @@
 
 #include "engine/file_transfer.h"
 #include "engine/messages.h"
-#include "scanner/scan_lib.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -25,18 +24,12 @@ const std::string kMinutes = " ...\r\nThis may take several minutes.";
 class InstallTest : public EngineTest {
  protected:
   void Start(const json& changes = json::object()) {
-    json scanner = SimFixture::Scanner("scanner-1");
-    scanner["reinitialises"] = false;
+    json scanner = SimFixture::Scanner("scanner-1", {{"reinitialises", false}});
     scanner.update(changes);
     sim = std::make_unique<SimFixture>(SimFixture::Config({scanner}), &clock);
-    ScanLib& lib = ScanLib::Instance();
-    int32_t alreadyOpen = 0;
-    ASSERT_EQ(lib.scanOpenLib(), 0);
-    ASSERT_EQ(lib.scanGetNextScanner(&id, &alreadyOpen, 1), 0);
-    ASSERT_EQ(lib.scanOpenScanner(id), 0);
-    const uint8_t command[2] = {0, 0};
-    ASSERT_EQ(lib.scanWriteBuffer(id, command, 1, 0x80, 0, 2), 0);
-    ASSERT_EQ(lib.scanWriteBuffer(id, command, 1, 0x86, 0, 2), 0);
+    ASSERT_TRUE(sim->OpenFirstScanner(&id));
+    ASSERT_TRUE(sim->Command(id, 0x80));
+    ASSERT_TRUE(sim->Command(id, 0x86));
     const std::string folder = sim->WritePackage();
     engine().fwPartFiles[0] = folder + "main.qel";
     engine().fwPartFiles[1] = folder + "scan.qel";
@@ -51,14 +44,6 @@ class InstallTest : public EngineTest {
     const int result = InstallParts(engine(), id, parts);
     elapsedMs = clock.NowMilliseconds() - start;
     return result;
-  }
-
-  std::vector<WParam> Values(uint32_t message, LParam lparam = -1) {
-    std::vector<WParam> values;
-    for (const RecordedMessage& m : window.Messages(message)) {
-      if (lparam < 0 || m.lparam == lparam) values.push_back(m.wparam);
-    }
-    return values;
   }
 
   std::unique_ptr<SimFixture> sim;
@@ -77,9 +62,9 @@ TEST_F(InstallTest, FollowsTheScannerProgressToTheEnd) {
   EXPECT_EQ(messages[0].wparam, 0u);
   EXPECT_EQ(window.Texts(), (std::vector<std::string>{"Installing (1/2)" + kMinutes,
                                                       "Installing (2/2)" + kMinutes}));
-  const auto part = Values(UM_PROGRESS);
+  const auto part = window.Values(UM_PROGRESS);
   EXPECT_EQ(part, (std::vector<WParam>{0, 25, 50, 75, 0, 25, 50, 75, 0}));
-  const auto overall = Values(UM_PROGRESS_STEP);
+  const auto overall = window.Values(UM_PROGRESS_STEP);
   EXPECT_EQ(overall.front(), 15u);
   EXPECT_EQ(overall.back(), 90u);
   EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));
@@ -89,7 +74,7 @@ TEST_F(InstallTest, FollowsTheScannerProgressToTheEnd) {
 TEST_F(InstallTest, OverallPercentNotGivenFollowsThePartIndex) {
   Start({{"reportsOverallPercent", false}});
   EXPECT_EQ(Install(), 1) << engine().messageText;
-  const auto overall = Values(UM_PROGRESS_STEP);
+  const auto overall = window.Values(UM_PROGRESS_STEP);
   // Part percents 25, 50, 75 of part 1 and of part 2 of two: 12, 25, 37 and 62, 75, 87 of the
   // whole, shown in the installation's share of the bar (15 to 90).
   EXPECT_EQ(overall, (std::vector<WParam>{15, 24, 33, 42, 61, 71, 80, 90}));
@@ -99,7 +84,7 @@ TEST_F(InstallTest, WithoutProgressReportsAnArtificialBarCyclesEvery40Seconds) {
   Start({{"reportsInstallProgress", false}, {"installSecondsPerPart", 100}});
   EXPECT_EQ(Install(), 1) << engine().messageText;
   EXPECT_GE(elapsedMs, 200000u);
-  const auto bar = Values(UM_PROGRESS, 1);
+  const auto bar = window.Values(UM_PROGRESS, 1);
   ASSERT_FALSE(bar.empty());
   EXPECT_EQ(*std::max_element(bar.begin(), bar.end()), 100u);
   // Filled at 40 s, then it starts again.
@@ -108,7 +93,7 @@ TEST_F(InstallTest, WithoutProgressReportsAnArtificialBarCyclesEvery40Seconds) {
   EXPECT_LT(*(full + 1), 10u);
   EXPECT_EQ(window.Texts().back(), "Installing (2/2)" + kMinutes);
   // The overall bar shows the part: 15 for part 1 of 2, 52 for part 2.
-  const auto overall = Values(UM_PROGRESS_STEP);
+  const auto overall = window.Values(UM_PROGRESS_STEP);
   EXPECT_NE(std::find(overall.begin(), overall.end(), 52u), overall.end());
 }
 
@@ -132,7 +117,7 @@ TEST_F(InstallTest, ScannerAlreadyDoneCountsAsInstalled) {
   Start({{"installSecondsPerPart", 0}});
   EXPECT_EQ(Install(), 1);
   EXPECT_EQ(elapsedMs, 0u);
-  EXPECT_EQ(Values(UM_PROGRESS_STEP), (std::vector<WParam>{15, 90}));
+  EXPECT_EQ(window.Values(UM_PROGRESS_STEP), (std::vector<WParam>{15, 90}));
 }
 
 TEST_F(InstallTest, Failures) {

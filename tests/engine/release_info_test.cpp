@@ -12,7 +12,6 @@
 
 #include "engine/file_transfer.h"
 #include "engine/messages.h"
-#include "scanner/scan_lib.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -71,16 +70,10 @@ class RecordsTest : public EngineTest {
  protected:
   void Start(const json& changes = json::object()) {
     sim.reset();
-    json scanner = SimFixture::Scanner("scanner-1");
-    scanner.update(changes);
-    sim = std::make_unique<SimFixture>(SimFixture::Config({scanner}), &clock);
-    ScanLib& lib = ScanLib::Instance();
-    int32_t alreadyOpen = 0;
-    ASSERT_EQ(lib.scanOpenLib(), 0);
-    ASSERT_EQ(lib.scanGetNextScanner(&id, &alreadyOpen, 1), 0);
-    ASSERT_EQ(lib.scanOpenScanner(id), 0);
-    const uint8_t command[2] = {0, 0};
-    ASSERT_EQ(lib.scanWriteBuffer(id, command, 1, 0x80, 0, 2), 0);
+    sim = std::make_unique<SimFixture>(
+        SimFixture::Config({SimFixture::Scanner("scanner-1", changes)}), &clock);
+    ASSERT_TRUE(sim->OpenFirstScanner(&id));
+    ASSERT_TRUE(sim->Command(id, 0x80));
     Forget();
   }
   void Forget() {
@@ -88,24 +81,8 @@ class RecordsTest : public EngineTest {
     window.Clear();
   }
 
-  // The buffer writes and reads since the last Forget(): "W84:120" (a write of 120 bytes to
-  // 0x84), "R80".
-  std::vector<std::string> Exchanges() {
-    std::vector<std::string> out;
-    const json log = sim->Describe()["log"];
-    for (const json& e : log) {
-      char text[32];
-      if (e["op"] == "scanWriteBuffer") {
-        std::snprintf(text, sizeof text, "W%X:%d", e["buffer"].get<int>(), e["length"].get<int>());
-      } else if (e["op"] == "scanReadBuffer") {
-        std::snprintf(text, sizeof text, "R%X", e["buffer"].get<int>());
-      } else {
-        continue;
-      }
-      out.push_back(text);
-    }
-    return out;
-  }
+  // The buffer writes and reads since the last Forget().
+  std::vector<std::string> Exchanges() { return sim->BufferExchanges(); }
   json Info() { return sim->ScannerInfo("scanner-1"); }
 
   static std::string Read(const std::string& path) {

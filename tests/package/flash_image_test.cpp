@@ -59,7 +59,7 @@ TEST(FindFlashMarkerTest, EveryProcessorVariantFindsTheFirstWholeMarker) {
     long expected;  // offset of the marker found; -1 for none
   };
   const std::string marker = kMarker + "DA";
-  // Starts at odd and even offsets, at the edges of 32-, 64-, 128- and 256-byte steps.
+  // Starts at odd and even offsets, at the edges of 32-byte vectors and 128-byte steps.
   const Row rows[] = {
       {kBlock, {{0, marker}}, 0},
       {kBlock, {{31, marker}}, 31},
@@ -79,7 +79,7 @@ TEST(FindFlashMarkerTest, EveryProcessorVariantFindsTheFirstWholeMarker) {
       {1000, {{767, marker}}, 767},
       {1000, {{986, kMarker + "D"}}, -1},
   };
-  for (MarkerScan scan : {MarkerScan::Portable, MarkerScan::Avx2, MarkerScan::Avx512}) {
+  for (MarkerScan scan : {MarkerScan::Portable, MarkerScan::Avx2}) {
     if (!MarkerScanSupported(scan)) continue;
     for (const Row& row : rows) {
       std::vector<uint8_t> block(background.begin(), background.begin() + row.size);

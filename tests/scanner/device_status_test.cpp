@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "scanner/scan_lib.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -36,17 +35,6 @@ TEST(DeviceStatusTest, ReadsBigEndianNumbersAndSuffixesWithinTheirFields) {
   record[88] = 0;
   EXPECT_EQ(status.scannerSuffix(), "SSSS");
   EXPECT_EQ(status.packageSuffix(), "");
-}
-
-// Opens the simulator's first scanner through the binding.
-int32_t OpenFirstScanner() {
-  ScanLib& lib = ScanLib::Instance();
-  EXPECT_EQ(lib.scanOpenLib(), 0);
-  int32_t id = 0;
-  int32_t alreadyOpen = 0;
-  EXPECT_EQ(lib.scanGetNextScanner(&id, &alreadyOpen, 1), 0);
-  EXPECT_EQ(lib.scanOpenScanner(id), 0);
-  return id;
 }
 
 TEST(ReadDeviceStatusTest, TurnsTheErrorCodeIntoItsMessage) {
@@ -81,7 +69,8 @@ TEST(ReadDeviceStatusTest, TurnsTheErrorCodeIntoItsMessage) {
     EngineFixture fixture;
     DownloadEngine& engine = fixture.engine();
     engine.messageText = "previous";
-    int32_t id = OpenFirstScanner();
+    int32_t id = 0;
+    EXPECT_TRUE(sim.OpenFirstScanner(&id));
     std::array<uint8_t, kStatusRecordSize> record{};
     EXPECT_EQ(ReadDeviceStatus(record.data(), engine, id, row.fileName), row.good);
     EXPECT_EQ(engine.messageText, row.text);
@@ -98,7 +87,8 @@ TEST(ReadDeviceStatusTest, ReadFailureShowsTheLastCodeInHex) {
   SimFixture sim(SimFixture::Config({scanner}));
   EngineFixture fixture;
   DownloadEngine& engine = fixture.engine();
-  int32_t id = OpenFirstScanner();
+  int32_t id = 0;
+  EXPECT_TRUE(sim.OpenFirstScanner(&id));
   std::array<uint8_t, kStatusRecordSize> record{};
   EXPECT_FALSE(ReadDeviceStatus(record.data(), engine, id, "main.qel"));
   EXPECT_EQ(engine.messageText, "Read Status Error (0404)!");

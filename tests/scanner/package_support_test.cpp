@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "scanner/scan_lib.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -34,11 +33,7 @@ class PackageSupportTest : public EngineTest {
     sim_.reset();
     ResetEngine();
     sim_ = std::make_unique<SimFixture>(SimFixture::Config({std::move(scanner)}), &clock);
-    ScanLib& lib = ScanLib::Instance();
-    ASSERT_EQ(lib.scanOpenLib(), 0);
-    int32_t alreadyOpen = 0;
-    ASSERT_EQ(lib.scanGetNextScanner(&id_, &alreadyOpen, 1), 0);
-    ASSERT_EQ(lib.scanOpenScanner(id_), 0);
+    ASSERT_TRUE(sim_->OpenFirstScanner(&id_));
     engine().packageFolder = sim_->WritePackage();
     engine().scanners[kEntry].firmwareStatus = kUnjudged;
     boxesBefore_ = prompts.BoxCount();
@@ -53,21 +48,6 @@ class PackageSupportTest : public EngineTest {
     return std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(boxesBefore_), texts.end());
   }
 
-  // The buffer reads and writes the scanner received, as "read 144", "write 132:<length>".
-  std::vector<std::string> BufferCalls() {
-    std::vector<std::string> calls;
-    const json picture = sim_->Describe();
-    for (const json& entry : picture["log"]) {
-      const std::string op = entry["op"];
-      const std::string buffer = std::to_string(entry.value("buffer", -1));
-      if (op == "scanReadBuffer") calls.push_back("read " + buffer);
-      if (op == "scanWriteBuffer") {
-        calls.push_back("write " + buffer + ":" + std::to_string(entry["length"].get<int>()));
-      }
-    }
-    return calls;
-  }
-
   std::unique_ptr<SimFixture> sim_;
   int32_t id_ = 0;
   size_t boxesBefore_ = 0;
@@ -77,7 +57,7 @@ TEST_F(PackageSupportTest, UnsetModelFitsWithoutSendingAnything) {
   Open(ScannerWith({{"productId", "00"}}));
   engine().packageFolder = sim_->folder() + "/nowhere/";
   EXPECT_TRUE(Check(0));
-  EXPECT_EQ(BufferCalls(), std::vector<std::string>{"read 144"});
+  EXPECT_EQ(sim_->BufferExchanges(), std::vector<std::string>{"R90"});
   EXPECT_EQ(Verdict(), kUnjudged);
   EXPECT_TRUE(NewBoxes().empty());
 }
@@ -115,9 +95,9 @@ TEST_F(PackageSupportTest, SendsTheDescriptionAsTextAfterCommand0x80) {
   }
 
   EXPECT_TRUE(Check(1));
-  EXPECT_EQ(BufferCalls(), (std::vector<std::string>{"read 144", "write 128:2",
-                                                     "write 132:" + std::to_string(text.size()),
-                                                     "read 128"}));
+  EXPECT_EQ(sim_->BufferExchanges(),
+            (std::vector<std::string>{"R90", "W80:2", "W84:" + std::to_string(text.size()),
+                                      "R80"}));
   EXPECT_EQ(sim_->ScannerInfo("s")["packageDescription"], text);
 }
 
@@ -130,9 +110,9 @@ TEST_F(PackageSupportTest, LongDescriptionGoesInPiecesOf65534Bytes) {
   }
   const size_t length = 16 + 14 + 2000 * 40;  // after CR LF became LF
   Check(1);
-  EXPECT_EQ(BufferCalls(), (std::vector<std::string>{"read 144", "write 128:2", "write 132:65534",
-                                                     "write 132:" + std::to_string(length - 65534),
-                                                     "read 128"}));
+  EXPECT_EQ(sim_->BufferExchanges(),
+            (std::vector<std::string>{"R90", "W80:2", "W84:65534",
+                                      "W84:" + std::to_string(length - 65534), "R80"}));
 }
 
 TEST_F(PackageSupportTest, FailuresAnswerNoWithTheirBoxUnlessQuiet) {
@@ -146,9 +126,9 @@ TEST_F(PackageSupportTest, FailuresAnswerNoWithTheirBoxUnlessQuiet) {
     return json{{"op", op}, {"buffer", buffer}, {"call", 1}, {"result", -1}, {"asc", 0x2400}};
   };
   const std::vector<Row> rows = {
-      {"model read", fault("scanReadBuffer", 0x90), "", {"read 144"}},
-      {"command 0x80", fault("scanWriteBuffer", 0x80), "", {"read 144", "write 128:2"}},
-      {"no description", nullptr, "Can't find package information file!", {"read 144", "write 128:2"}},
+      {"model read", fault("scanReadBuffer", 0x90), "", {"R90"}},
+      {"command 0x80", fault("scanWriteBuffer", 0x80), "", {"R90", "W80:2"}},
+      {"no description", nullptr, "Can't find package information file!", {"R90", "W80:2"}},
       {"description write", fault("scanWriteBuffer", 0x84), "Can't write information file!", {}},
       {"status read", fault("scanReadBuffer", 0x80), "Can't read device status!", {}},
   };
@@ -167,7 +147,7 @@ TEST_F(PackageSupportTest, FailuresAnswerNoWithTheirBoxUnlessQuiet) {
         EXPECT_EQ(prompts.Boxes().back().icon, PromptIcon::Error);
       }
       if (!row.calls.empty()) {
-        EXPECT_EQ(BufferCalls(), row.calls);
+        EXPECT_EQ(sim_->BufferExchanges(), row.calls);
       }
     }
   }

@@ -18,12 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-json Scanner(const std::string& name, const json& changes = json::object()) {
-  json scanner = SimFixture::Scanner(name);
-  scanner.update(changes);
-  return scanner;
-}
-
 // The first scanner of the fleet, open, and entered as the selected scanner the way the search
 // enters it; the simulator runs on the test's clock.
 class RebootTest : public EngineTest {
@@ -31,14 +25,10 @@ class RebootTest : public EngineTest {
   void Start(const std::vector<json>& fleet) {
     sim.reset();
     sim = std::make_unique<SimFixture>(SimFixture::Config(fleet), &clock);
-    ScanLib& lib = ScanLib::Instance();
-    int32_t alreadyOpen = 0;
-    ASSERT_EQ(lib.scanOpenLib(), 0);
-    ASSERT_EQ(lib.scanGetNextScanner(&id, &alreadyOpen, 1), 0);
-    ASSERT_EQ(lib.scanOpenScanner(id), 0);
+    ASSERT_TRUE(sim->OpenFirstScanner(&id));
     engine().selectedScanner = 0;
     ScannerEntry& entry = engine().SelectedEntry();
-    entry.connectionKind = lib.scanGetHardwareType(id);
+    entry.connectionKind = ScanLib::Instance().scanGetHardwareType(id);
     PageBuffer page{};
     entry.macAddressText = "00-00-00-00-00-00";
     if (QueryNetworkPage(id, page) && !ParseNetworkPage(page).macText.empty()) {
@@ -53,8 +43,7 @@ class RebootTest : public EngineTest {
 
   // Reboots the scanner (command 0x83) and waits for it.
   int Reboot(uint32_t bootSeconds, const std::string& text = "Rebooting ...") {
-    const uint8_t command[2] = {0, 0};
-    EXPECT_EQ(ScanLib::Instance().scanWriteBuffer(id, command, 1, 0x83, 0, 2), 0);
+    EXPECT_TRUE(sim->Command(id, 0x83));
     sim->ClearLog();
     window.Clear();
     start = clock.NowMilliseconds();
@@ -73,11 +62,7 @@ class RebootTest : public EngineTest {
     }
     return times;
   }
-  std::vector<WParam> Bar() {
-    std::vector<WParam> values;
-    for (const RecordedMessage& m : window.Messages(UM_PROGRESS)) values.push_back(m.wparam);
-    return values;
-  }
+  std::vector<WParam> Bar() { return window.Values(UM_PROGRESS); }
   int OpenCount(const std::string& name) { return sim->ScannerInfo(name)["open"]; }
 
   std::unique_ptr<SimFixture> sim;
@@ -98,7 +83,8 @@ TEST_F(RebootTest, FirstLookAndBarFollowTheBootTime) {
   const Row rows[] = {{0, 20, 9000, 20000}, {50, 50, 59000, 59000}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bootSeconds);
-    Start({Scanner("scanner-1", {{"bootSeconds", row.scannerBoot}, {"newIdOnReboot", true}})});
+    Start({SimFixture::Scanner("scanner-1",
+                               {{"bootSeconds", row.scannerBoot}, {"newIdOnReboot", true}})});
     EXPECT_EQ(Reboot(row.bootSeconds), kRebootBack) << engine().messageText;
     EXPECT_EQ(elapsedMs, row.backMs);
     const auto looks = Looks();
@@ -125,14 +111,14 @@ TEST_F(RebootTest, FirstLookAndBarFollowTheBootTime) {
 }
 
 TEST_F(RebootTest, EmptyTextLeavesTheMessage) {
-  Start({Scanner("scanner-1", {{"bootSeconds", 5}})});
+  Start({SimFixture::Scanner("scanner-1", {{"bootSeconds", 5}})});
   EXPECT_EQ(Reboot(0, ""), kRebootBack);
   EXPECT_EQ(window.Count(UM_SHOW_MESSAGE), 0u);
   EXPECT_EQ(id, firstId);
 }
 
 TEST_F(RebootTest, CancelEndsTheWaitWithinASecond) {
-  Start({Scanner("scanner-1")});
+  Start({SimFixture::Scanner("scanner-1")});
   window.On(UM_PROGRESS, [this](const RecordedMessage& m) {
     if (m.wparam == 30) engine().cancelEvent.Set();
     return 0;
@@ -145,7 +131,7 @@ TEST_F(RebootTest, CancelEndsTheWaitWithinASecond) {
 }
 
 TEST_F(RebootTest, GivesUpAfter300SecondsAfterOneLastLook) {
-  Start({Scanner("scanner-1", {{"neverReturns", true}})});
+  Start({SimFixture::Scanner("scanner-1", {{"neverReturns", true}})});
   EXPECT_EQ(Reboot(0), kRebootTimeout);
   EXPECT_EQ(engine().messageText, "Reboot time-out!");
   EXPECT_EQ(elapsedMs, 300000u);
@@ -155,7 +141,7 @@ TEST_F(RebootTest, GivesUpAfter300SecondsAfterOneLastLook) {
   EXPECT_EQ(engine().scannerOpen, 0);
 
   // Boot seconds beyond the limit leave only the last look, which finds a scanner that is back.
-  Start({Scanner("scanner-1", {{"bootSeconds", 100}})});
+  Start({SimFixture::Scanner("scanner-1", {{"bootSeconds", 100}})});
   EXPECT_EQ(Reboot(300), kRebootBack);
   EXPECT_EQ(elapsedMs, 300000u);
   EXPECT_EQ(Looks(), std::vector<uint64_t>{300000});
@@ -192,7 +178,7 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Start({Scanner("scanner-1", row.changes)});
+    Start({SimFixture::Scanner("scanner-1", row.changes)});
     ScannerEntry& entry = engine().SelectedEntry();
     if (row.mac != nullptr) entry.macAddressText = row.mac;
     if (row.serial != nullptr) entry.serialNumber = row.serial;
@@ -207,11 +193,11 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
 }
 
 TEST_F(RebootTest, FindScannerAgainTakesOnlyTheSameScanner) {
-  json target = Scanner("target");
+  json target = SimFixture::Scanner("target");
   json sameOnNetwork = SimFixture::NetworkScanner("same-on-network", "10.0.0.7", "scan7");
   sameOnNetwork["mac"] = target["mac"];
   sameOnNetwork["serialNumber"] = target["serialNumber"];
-  Start({target, Scanner("other"), sameOnNetwork});
+  Start({target, SimFixture::Scanner("other"), sameOnNetwork});
   const int32_t targetId = id;
   ASSERT_EQ(ScanLib::Instance().scanCloseScanner(id), 0);
   engine().scannerOpen = 0;

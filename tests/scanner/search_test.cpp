@@ -55,12 +55,10 @@ class SearchTest : public EngineTest {
     return names;
   }
 
+  // The UM_PROGRESS values; each moves both bars (lparam 1).
   std::vector<WParam> Progress() {
-    std::vector<WParam> values;
-    for (const RecordedMessage& m : window.Messages(UM_PROGRESS)) {
-      EXPECT_EQ(m.lparam, 1) << "both bars follow";
-      values.push_back(m.wparam);
-    }
+    const std::vector<WParam> values = window.Values(UM_PROGRESS);
+    EXPECT_EQ(window.Values(UM_PROGRESS, 1), values) << "both bars follow";
     return values;
   }
 

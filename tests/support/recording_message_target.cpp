@@ -110,6 +110,14 @@ std::vector<std::string> RecordingMessageTarget::Texts() {
   return texts;
 }
 
+std::vector<WParam> RecordingMessageTarget::Values(uint32_t message, std::optional<LParam> lparam) {
+  std::vector<WParam> values;
+  for (const auto& m : Messages(message)) {
+    if (!lparam || m.lparam == *lparam) values.push_back(m.wparam);
+  }
+  return values;
+}
+
 void RecordingMessageTarget::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   messages_.clear();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -74,6 +75,8 @@ class RecordingMessageTarget final : public MessageTarget {
   size_t Count(uint32_t message);
   // The texts of the UM_SHOW_MESSAGE messages, in order.
   std::vector<std::string> Texts();
+  // The wparams of the messages of that number, in order; with `lparam`, only of those carrying it.
+  std::vector<WParam> Values(uint32_t message, std::optional<LParam> lparam = std::nullopt);
   // Forgets the recorded messages (not the handlers, not the queue).
   void Clear();
 

@@ -1,5 +1,6 @@
 #include "support/sim_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,12 @@ nlohmann::json SimFixture::Scanner(const std::string& name) {
             {{"name", "scan.qel"}, {"build", 12000}, {"text", "Scan engine 12000"}}}},
           {"bootSeconds", 10},
           {"installSecondsPerPart", 2}};
+}
+
+nlohmann::json SimFixture::Scanner(const std::string& name, const nlohmann::json& changes) {
+  nlohmann::json scanner = Scanner(name);
+  scanner.update(changes);
+  return scanner;
 }
 
 nlohmann::json SimFixture::NetworkScanner(const std::string& name, const std::string& ip,
@@ -122,6 +129,46 @@ nlohmann::json SimFixture::ScannerInfo(const std::string& name) const {
 }
 
 void SimFixture::ClearLog() const { Function<qelSimClearLog_fn>("qelSimClearLog")(); }
+
+std::vector<nlohmann::json> SimFixture::BufferCalls() const {
+  std::vector<nlohmann::json> calls;
+  const nlohmann::json log = Describe()["log"];
+  for (const nlohmann::json& e : log) {
+    if (e["op"] == "scanWriteBuffer" || e["op"] == "scanReadBuffer") calls.push_back(e);
+  }
+  return calls;
+}
+
+std::vector<std::string> SimFixture::BufferExchanges() const {
+  std::vector<std::string> out;
+  for (const nlohmann::json& e : BufferCalls()) {
+    char text[32];
+    if (e["op"] == "scanWriteBuffer") {
+      std::snprintf(text, sizeof text, "W%X:%d", e["buffer"].get<int>(), e["length"].get<int>());
+    } else {
+      std::snprintf(text, sizeof text, "R%X", e["buffer"].get<int>());
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+bool SimFixture::OpenFirstScanner(int32_t* id) const {
+  const auto step = [](const char* name, int32_t result) {
+    EXPECT_EQ(result, 0) << name;
+    return result == 0;
+  };
+  ScanLib& lib = ScanLib::Instance();
+  int32_t alreadyOpen = 0;
+  return step("scanOpenLib", lib.scanOpenLib()) &&
+         step("scanGetNextScanner", lib.scanGetNextScanner(id, &alreadyOpen, 1)) &&
+         step("scanOpenScanner", lib.scanOpenScanner(*id));
+}
+
+bool SimFixture::Command(int32_t id, int32_t bufferId, uint8_t second) const {
+  const uint8_t data[2] = {0, second};
+  return ScanLib::Instance().scanWriteBuffer(id, data, 1, bufferId, 0, 2) == 0;
+}
 
 void SimFixture::ResetState() const { Function<qelSimReset_fn>("qelSimReset")(); }
 

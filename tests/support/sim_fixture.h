@@ -33,6 +33,8 @@ class SimFixture {
   // build 12000 with parts main.qel and scan.qel, a MAC address and serial number derived from
   // the name, a network page without address, a vendor list, 10 s boot time, 2 s per part.
   static nlohmann::json Scanner(const std::string& name);
+  // The same with `changes` over its top-level keys, each replaced whole (json::update).
+  static nlohmann::json Scanner(const std::string& name, const nlohmann::json& changes);
   // The same scanner on the network, with address and host name; it does not reinitialise.
   static nlohmann::json NetworkScanner(const std::string& name, const std::string& ip,
                                        const std::string& hostName);
@@ -50,6 +52,10 @@ class SimFixture {
   // The Describe() entry of one scanner; an empty object when there is none.
   nlohmann::json ScannerInfo(const std::string& name) const;
   void ClearLog() const;
+  // The scanWriteBuffer and scanReadBuffer entries of the command log, in order.
+  std::vector<nlohmann::json> BufferCalls() const;
+  // The same as short texts: "W88:7" (7 bytes written to buffer 0x88), "R80" (buffer 0x80 read).
+  std::vector<std::string> BufferExchanges() const;
   // Clears the state file; the fleet starts again from the config.
   void ResetState() const;
 
@@ -57,6 +63,13 @@ class SimFixture {
   // shapes it (sim/README.md); empty: build 12500 with main.qel, scan.qel and flash-012500.qel.
   std::string WritePackage(const std::string& subfolder = "package",
                            const nlohmann::json& layout = nlohmann::json::object()) const;
+
+  // Through ScanLib, as the tool does: opens the library and the first scanner it enumerates, and
+  // stores that scanner's id in *id. False, with a test failure naming the step, when a step fails.
+  bool OpenFirstScanner(int32_t* id) const;
+  // Through ScanLib: writes the command record {0, second} to buffer `bufferId` of scanner `id`
+  // (0x80 starts an update session, 0x86 download mode, 0x83 a reboot). True when accepted.
+  bool Command(int32_t id, int32_t bufferId, uint8_t second = 0) const;
 
   // An entry point or control of the simulator; null when absent.
   static void* Symbol(const char* name);
