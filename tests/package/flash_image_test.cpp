@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,10 @@ const std::string kMarker = "HWSETTINGS=SU";
 class FlashImageFiles {
  public:
   FlashImageFiles() {
+    // The process id keeps concurrent runs of the suite (other build trees) apart.
     dir_ = fs::temp_directory_path() /
-           ("pellamar-flash-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("pellamar-flash-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   ~FlashImageFiles() { fs::remove_all(dir_); }

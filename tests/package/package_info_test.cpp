@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace pellamar {
 namespace {
@@ -43,10 +44,10 @@ TEST(ReadInfoValueTest, LineWithoutEqualsSignLeavesTheValue) {
 class PackageInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps concurrent runs of the suite (other build trees) apart.
     dir_ = fs::temp_directory_path() /
-           ("pellamar_package_info_" + std::string(::testing::UnitTest::GetInstance()
-                                                       ->current_test_info()
-                                                       ->name()));
+           ("pellamar_package_info_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

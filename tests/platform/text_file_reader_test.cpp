@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace pellamar {
 namespace {
@@ -15,9 +16,10 @@ namespace fs = std::filesystem;
 class TextFileReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps concurrent runs of the suite (other build trees) apart.
     dir_ = fs::temp_directory_path() /
-           ("pellamar_text_reader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("pellamar_text_reader_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
