@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 #include "package/flash_image.h"
 #include "platform/raw_file.h"
 #include "scanner/scan_lib.h"

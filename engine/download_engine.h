@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/scan_library.h"
 #include "engine/scanner_entry.h"
 #include "platform/auto_reset_event.h"
 #include "platform/clock.h"
@@ -24,6 +25,8 @@ struct EngineEnvironment {
   Profile* profile = nullptr;
   Clock* clock = nullptr;
   Prompts* prompts = nullptr;
+  // The scanner access library; must be set before a worker or a window uses it.
+  ScanLibrary* scanLibrary = nullptr;
   // True when the maker's factory tool is installed; null means no probe (false).
   std::function<bool()> probeFactoryTool;
 };
@@ -95,6 +98,10 @@ class DownloadEngine {
   int32_t restoreMacAddress = 0;
   int32_t restoreSerialNumber = 0;
 
+  // Highest overall percent posted in the reboot phase since the last phase-0 post (see
+  // engine/overall_progress.h); used by the running worker only.
+  uint32_t overallProgressMark = 0;
+
   // The thread of the last worker started (see engine/worker.h).
   std::thread workerThread;
 
@@ -103,6 +110,7 @@ class DownloadEngine {
   Clock& clock() { return *env.clock; }
   Prompts& prompts() { return *env.prompts; }
   Profile& profile() { return *env.profile; }
+  ScanLibrary& scanLib() { return *env.scanLibrary; }
 };
 
 // Profile sections and keys read by the engine and the application.

@@ -1,20 +1,11 @@
 #include "engine/overall_progress.h"
 
-#include <atomic>
-
 #include "engine/messages.h"
+#include "engine/notify.h"
 
 namespace pellamar {
 
-namespace {
-
-// Highest percent posted in the reboot phase; written by the running worker only, atomic so that
-// a reader on another thread (a test, a later worker) sees a whole value.
-std::atomic<uint32_t> overallProgressMark{0};
-
-}  // namespace
-
-void PostOverallProgress(MessageTarget* window, uint8_t phase, uint32_t percent,
+void PostOverallProgress(DownloadEngine& engine, uint8_t phase, uint32_t percent,
                          uint32_t fileNumber, uint32_t fileCount) {
   // Spreads several files evenly over 0 to 100.
   uint32_t scaled = percent;
@@ -26,7 +17,7 @@ void PostOverallProgress(MessageTarget* window, uint8_t phase, uint32_t percent,
   switch (phase) {
     case 0:
       overall = percent;
-      overallProgressMark.store(0);
+      engine.overallProgressMark = 0;
       break;
     case 1:
       overall = scaled * 15u / 100u;
@@ -36,15 +27,13 @@ void PostOverallProgress(MessageTarget* window, uint8_t phase, uint32_t percent,
       break;
     case 3:
       overall = percent * 9u / 100u + 90u;
-      if (overall < overallProgressMark.load()) return;
-      overallProgressMark.store(overall);
+      if (overall < engine.overallProgressMark) return;
+      engine.overallProgressMark = overall;
       break;
     default:
       return;  // no such phase: nothing to show
   }
-  if (window != nullptr) window->Post(UM_PROGRESS_STEP, overall, 0);
+  PostToWindow(engine, UM_PROGRESS_STEP, overall, 0);
 }
-
-uint32_t OverallProgressMark() { return overallProgressMark.load(); }
 
 }  // namespace pellamar

@@ -25,6 +25,12 @@ enum FirmwareStatus : uint8_t {
   kFirmwareInvalid = 4,
 };
 
+// Texts an entry holds when the scanner reports none. The search writes them and the recognition
+// after a reboot compares against them, so both must read the same.
+inline constexpr const char* kNoneText = "- none -";               // host name, serial number
+inline constexpr const char* kNoMacAddressText = "00-00-00-00-00-00";
+inline constexpr const char* kUnknownProductId = "<unknown>";
+
 // Texts are UTF-8, converted from the scanner's 8-bit texts.
 struct ScannerEntry {
   int32_t scannerId = 0;

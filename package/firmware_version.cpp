@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "scanner/device_status.h"
 
 namespace pellamar {
@@ -46,10 +47,6 @@ void TrimCommonZeros(std::string& scanner, std::string& package) {
   const size_t k = std::min({zeros(scanner, a), zeros(package, b), size_t{3}});
   scanner.erase(a, k);
   package.erase(b, k);
-}
-
-void ShowMessage(DownloadEngine& engine, WParam sticky) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(UM_SHOW_MESSAGE, sticky, 0);
 }
 
 void Inform(DownloadEngine& engine, const std::string& text) {
@@ -115,7 +112,7 @@ int CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/, const ui
   }
 
   if (automatic) {
-    ShowMessage(engine, 0);
+    SendToWindow(engine, UM_SHOW_MESSAGE, 0);
     return 1;
   }
   if (verdict == kFirmwareSame) {
@@ -126,16 +123,14 @@ int CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/, const ui
 
   engine.messageText += "\r\n\r\nDo you want to update ?";
   if (!Ask(engine, engine.messageText)) {
-    engine.messageText.clear();
-    ShowMessage(engine, 0);
+    ShowMessage(engine, "", 0);
     RebootForChangedSettings(engine, settingsChanged, versionResult, rebootRequired);
     return 0;
   }
   if (record.factoryReset()) {
     engine.messageText = kFactoryDefaultsText;
     if (!Ask(engine, engine.messageText)) {
-      engine.messageText.clear();
-      ShowMessage(engine, 0);
+      ShowMessage(engine, "", 0);
       return 0;
     }
   }

@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "platform/raw_file.h"
 #include "platform/text_codec.h"
 
@@ -23,7 +24,6 @@ namespace {
 constexpr char kMarker[] = "HWSETTINGS=SU";
 constexpr size_t kMarkerLength = sizeof kMarker - 1;
 constexpr uint8_t kNoLetter = 0x40;
-constexpr const char* kUnknownProductId = "<unknown>";
 constexpr const char* kMismatchAutomaticText =
     "The selected flash image does not match the scanner hardware!";
 constexpr const char* kMismatchDeclinedText =
@@ -109,11 +109,6 @@ MarkerScan BestMarkerScan() {
   static const MarkerScan best =
       MarkerScanSupported(MarkerScan::Avx2) ? MarkerScan::Avx2 : MarkerScan::Portable;
   return best;
-}
-
-void ShowMessage(DownloadEngine& engine, const char* text, WParam sticky) {
-  engine.messageText = text;
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(UM_SHOW_MESSAGE, sticky, 0);
 }
 
 // A type letter as shown after "SU"; an unknown (zero) letter shows as nothing rather than

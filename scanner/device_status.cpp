@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/text_codec.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -53,6 +52,12 @@ std::string DeviceStatus::scannerSuffix() const { return FieldText(r_ + kScanner
 
 std::string DeviceStatus::packageSuffix() const { return FieldText(r_ + kPackageSuffixAt, kSuffixRoom); }
 
+std::string LastAscText(ScanLibrary& lib, int32_t scannerId) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(lib.scanGetLastAsc(scannerId)));
+  return text;
+}
+
 std::string DeviceErrorText(uint8_t code, const std::string& fileName) {
   if (code == kInvalidPartFile) {
     return "Invalid firmware part file (" + (fileName.empty() ? std::string("_UNKNOWN_") : fileName) +
@@ -64,12 +69,9 @@ std::string DeviceErrorText(uint8_t code, const std::string& fileName) {
 
 bool ReadDeviceStatus(uint8_t* statusBuffer, DownloadEngine& engine, int32_t scannerId,
                       const std::string& fileName) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   if (lib.scanReadBuffer(scannerId, statusBuffer, 1, kStatusBufferId, 0, kStatusRecordSize) != 0) {
-    char text[48];
-    std::snprintf(text, sizeof text, "Read Status Error (%04X)!",
-                  static_cast<unsigned>(lib.scanGetLastAsc(scannerId)));
-    engine.messageText = text;
+    engine.messageText = "Read Status Error (" + LastAscText(lib, scannerId) + ")!";
     return false;
   }
   uint8_t code = statusBuffer[0];

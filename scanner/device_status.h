@@ -49,6 +49,10 @@ class DeviceStatus {
   const uint8_t* r_;
 };
 
+// The library's code of the scanner's last failed command (scanGetLastAsc) as at least four
+// upper-case hexadecimal digits, as the error texts show it ("0404", "1A2F").
+std::string LastAscText(ScanLibrary& lib, int32_t scannerId);
+
 // The message of an update error code (byte 0); code 7 names fileName, or "_UNKNOWN_" when empty.
 // Code 0 has no message (empty).
 std::string DeviceErrorText(uint8_t code, const std::string& fileName);

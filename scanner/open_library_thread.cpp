@@ -3,8 +3,9 @@
 #include <array>
 
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "engine/worker.h"
-#include "scanner/scan_lib.h"
+#include "scanner/qel_scan_api.h"
 
 namespace pellamar {
 
@@ -14,14 +15,10 @@ constexpr int kAttempts = 5;
 constexpr std::array<WParam, kAttempts> kAttemptProgress = {20, 40, 60, 80, 0};
 constexpr uint32_t kBusyWaitMs = 1000;
 
-void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
-}
-
 }  // namespace
 
 int OpenLibraryThread(DownloadEngine& engine) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   if (engine.libraryOpen) {
     lib.scanApplyDataProcessing(1);
     lib.scanCloseLib();
@@ -30,7 +27,7 @@ int OpenLibraryThread(DownloadEngine& engine) {
 
   int32_t code = QEL_SCAN_BUSY;
   for (int attempt = 0; attempt < kAttempts && code == QEL_SCAN_BUSY; ++attempt) {
-    Post(engine, UM_PROGRESS, kAttemptProgress[attempt], 1);
+    PostToWindow(engine, UM_PROGRESS, kAttemptProgress[attempt], 1);
     code = lib.scanOpenLib();
     if (code == QEL_SCAN_OK) {
       lib.scanApplyDataProcessing(0);

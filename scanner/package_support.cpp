@@ -4,7 +4,6 @@
 
 #include "platform/text_file_reader.h"
 #include "scanner/device_status.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -34,7 +33,7 @@ bool Fail(DownloadEngine& engine, int32_t quiet, const char* text) {
 
 bool CheckPackageSupport(DownloadEngine& engine, int32_t entryIndex, int32_t scannerId,
                          int32_t quiet) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   uint8_t model[kModelRecordSize] = {};
   if (lib.scanReadBuffer(scannerId, model, 1, kModelBufferId, 0, kModelRecordSize) != 0) return false;
   if (ProductIdLength(model) == kUnsetProductIdLength) return true;

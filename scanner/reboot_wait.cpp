@@ -5,9 +5,10 @@
 
 #include "engine/messages.h"
 #include "engine/overall_progress.h"
+#include "engine/notify.h"
 #include "engine/worker.h"
-#include "scanner/scan_lib.h"
 #include "scanner/scanner_pages.h"
+#include "scanner/scoped_owners.h"
 
 namespace pellamar {
 
@@ -17,8 +18,6 @@ constexpr uint32_t kFirstLookExtraSeconds = 8;
 constexpr uint32_t kCycleExtraSeconds = 10;
 constexpr uint32_t kGiveUpSeconds = 300;
 constexpr uint32_t kStepMilliseconds = 1000;
-constexpr const char* kNoSerialNumber = "- none -";
-constexpr const char* kNoMacAddress = "00-00-00-00-00-00";
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -27,21 +26,14 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
-}
-
 }  // namespace
 
 int WaitForReboot(DownloadEngine& engine, int32_t& scannerId, const std::string& text,
                   uint32_t bootSeconds) {
-  if (!text.empty()) {
-    engine.messageText = text;
-    if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(UM_SHOW_MESSAGE, 0, 0);
-  }
+  if (!text.empty()) ShowMessage(engine, text, 0);
   const uint32_t firstLook = bootSeconds + kFirstLookExtraSeconds;
   const uint32_t cycle = bootSeconds + kCycleExtraSeconds;
-  ScanLib::Instance().scanCloseScanner(scannerId);
+  engine.scanLib().scanCloseScanner(scannerId);
   engine.scannerOpen = 0;
 
   Clock& clock = engine.clock();
@@ -59,8 +51,8 @@ int WaitForReboot(DownloadEngine& engine, int32_t& scannerId, const std::string&
 
     // Capped: a slow enumeration can make a step overshoot the cycle.
     const uint32_t percent = std::min<uint32_t>((now - cycleStart) * 100 / cycle, 100);
-    Post(engine, UM_PROGRESS, percent, 0);
-    PostOverallProgress(engine.notifyWindow, 3, percent);
+    PostToWindow(engine, UM_PROGRESS, percent, 0);
+    PostOverallProgress(engine, 3, percent);
     if (now - cycleStart >= cycle) cycleStart = now;
 
     if (now - start >= kGiveUpSeconds) {
@@ -77,13 +69,13 @@ int WaitForReboot(DownloadEngine& engine, int32_t& scannerId, const std::string&
       break;
     }
   }
-  Post(engine, UM_PROGRESS, 0, 0);
-  PostOverallProgress(engine.notifyWindow, 3, 100);
+  PostToWindow(engine, UM_PROGRESS, 0, 0);
+  PostOverallProgress(engine, 3, 100);
   return result;
 }
 
 int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   const int32_t kind = engine.SelectedEntry().connectionKind;
   lib.scanRescanScsiBus();
   int32_t id = 0;
@@ -92,12 +84,13 @@ int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId) {
        more = lib.scanGetNextScanner(&id, &alreadyOpen, 0)) {
     if (lib.scanGetHardwareType(id) != kind) continue;
     if (alreadyOpen == 0 && lib.scanOpenScanner(id) != 0) continue;
+    ScopedScanner candidate(lib, id);  // closed unless it is the one
     if (MacAddressMatches(engine, id) == 0 && SerialNumberMatches(engine, id) == 0) {
+      candidate.Release();
       engine.scannerOpen = 1;
       scannerId = id;
       return 0;
     }
-    lib.scanCloseScanner(id);
   }
   return -1;
 }
@@ -108,17 +101,17 @@ int MacAddressMatches(DownloadEngine& engine, int32_t scannerId) {
   // text there, reads as all zeros, so such a scanner is still recognised by its serial number.
   PageBuffer page{};
   std::string macText;
-  if (QueryNetworkPage(scannerId, page)) macText = ParseNetworkPage(page).macText;
-  if (macText.empty()) macText = kNoMacAddress;
+  if (QueryNetworkPage(engine.scanLib(), scannerId, page)) macText = ParseNetworkPage(page).macText;
+  if (macText.empty()) macText = kNoMacAddressText;
   return EqualIgnoringCase(macText, engine.SelectedEntry().macAddressText) ? 0 : -1;
 }
 
 int SerialNumberMatches(DownloadEngine& engine, int32_t scannerId) {
   if (engine.flashImageMode != 0) return 0;
   PageBuffer page{};
-  if (!QueryIdentityPage(scannerId, page)) return -1;
+  if (!QueryIdentityPage(engine.scanLib(), scannerId, page)) return -1;
   std::string serial = IdentitySerialNumber(page);
-  if (serial.empty()) serial = kNoSerialNumber;
+  if (serial.empty()) serial = kNoneText;
   return serial == engine.SelectedEntry().serialNumber ? 0 : -1;
 }
 

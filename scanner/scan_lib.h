@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/scan_library.h"
 #include "platform/dynamic_library.h"
 #include "scanner/qel_scan_api.h"
 
@@ -14,10 +15,11 @@ namespace pellamar {
 inline constexpr const char* kScanLibraryVariable = "QEL_SCAN_LIBRARY";
 inline constexpr const char* kDefaultScanLibraryName = "libqel_scan_2000.so";
 
-// One operation per entry point, named as the entry point, forwarding arguments and result. When
-// the library is not loaded or lacks the entry point, the operation calls nothing and answers its
-// default. No lock: one worker at a time uses it, the user-interface thread only while none runs.
-class ScanLib {
+// The real scanner library: one per process (the loaded library is process-wide). Each operation
+// forwards arguments and result; when the library is not loaded or lacks the entry point, it calls
+// nothing and answers its default. No lock: one worker at a time uses it, the user-interface
+// thread only while none runs.
+class ScanLib final : public ScanLibrary {
  public:
   static ScanLib& Instance();
 
@@ -29,42 +31,42 @@ class ScanLib {
   // An extra symbol of the loaded library (for simulator controls); null when absent.
   void* ExtraSymbol(const char* name) const;
 
-  int32_t scanOpenLib();
-  int32_t scanCloseLib();  // also unloads the library
-  int32_t scanRescanScsiBus();
-  int32_t scanGetNextScanner(int32_t* scannerId, int32_t* alreadyOpen, int32_t first);
-  int32_t scanOpenScanner(int32_t id);
-  int32_t scanCloseScanner(int32_t id);
-  int32_t scanGetLastAsc(int32_t id);
-  int32_t scanGetHardwareType(int32_t id);
-  int32_t scanGetHostIp(int32_t id, char* buffer, int32_t length);
-  int32_t scanGetHostName(int32_t id, char* buffer, int32_t length);
-  int32_t scanTestUnitReady(int32_t id);
-  int32_t scanReserveUnit(int32_t id);
-  int32_t scanReleaseUnit(int32_t id);
-  int32_t scanInquiry(int32_t id, uint8_t* buffer, int32_t length);
-  int32_t scanInquiryPage(int32_t id, uint8_t* buffer, int32_t length, int32_t pageCode);
-  int32_t scanScan(int32_t id);
+  int32_t scanOpenLib() override;
+  int32_t scanCloseLib() override;  // also unloads the library
+  int32_t scanRescanScsiBus() override;
+  int32_t scanGetNextScanner(int32_t* scannerId, int32_t* alreadyOpen, int32_t first) override;
+  int32_t scanOpenScanner(int32_t id) override;
+  int32_t scanCloseScanner(int32_t id) override;
+  int32_t scanGetLastAsc(int32_t id) override;
+  int32_t scanGetHardwareType(int32_t id) override;
+  int32_t scanGetHostIp(int32_t id, char* buffer, int32_t length) override;
+  int32_t scanGetHostName(int32_t id, char* buffer, int32_t length) override;
+  int32_t scanTestUnitReady(int32_t id) override;
+  int32_t scanReserveUnit(int32_t id) override;
+  int32_t scanReleaseUnit(int32_t id) override;
+  int32_t scanInquiry(int32_t id, uint8_t* buffer, int32_t length) override;
+  int32_t scanInquiryPage(int32_t id, uint8_t* buffer, int32_t length, int32_t pageCode) override;
+  int32_t scanScan(int32_t id) override;
   int32_t scanRead(int32_t id, uint8_t* buffer, int32_t length, int32_t dataType,
-                   int32_t qualifier, int32_t* transferred);
+                   int32_t qualifier, int32_t* transferred) override;
   int32_t scanSend(int32_t id, const uint8_t* data, int32_t length, int32_t dataType,
-                   int32_t qualifier);
-  int32_t scanSetWindow(int32_t id, const uint8_t* window, int32_t length);
-  int32_t scanObjectPosition(int32_t id, int32_t position);
+                   int32_t qualifier) override;
+  int32_t scanSetWindow(int32_t id, const uint8_t* window, int32_t length) override;
+  int32_t scanObjectPosition(int32_t id, int32_t position) override;
   int32_t scanWriteBuffer(int32_t id, const uint8_t* data, int32_t mode, int32_t bufferId,
-                          int32_t offset, int32_t length);
+                          int32_t offset, int32_t length) override;
   int32_t scanReadBuffer(int32_t id, uint8_t* buffer, int32_t mode, int32_t bufferId,
-                         int32_t offset, int32_t length);
-  int32_t scanReceiveDiagnostic(int32_t id, uint8_t* buffer, int32_t length);
-  int32_t scanSendDiagnostic(int32_t id, const uint8_t* parameters, int32_t length);
-  int32_t scanGetErrorMessage(int32_t code, char* buffer, int32_t length);
-  int32_t scanGetDiagnosticsErrorMessage(int32_t code, char* buffer, int32_t length);
-  int32_t scanApplicationAccountInfo(const char* application, const char* account);
-  int32_t scanGetScannerNameToDisplay(int32_t id, char* buffer, int32_t length);
-  int32_t logApplicationAccountInfo(const char* application, const char* account);
-  bool scanReserveLib();
-  bool scanReleaseLib();
-  int32_t scanApplyDataProcessing(int32_t mode);
+                         int32_t offset, int32_t length) override;
+  int32_t scanReceiveDiagnostic(int32_t id, uint8_t* buffer, int32_t length) override;
+  int32_t scanSendDiagnostic(int32_t id, const uint8_t* parameters, int32_t length) override;
+  int32_t scanGetErrorMessage(int32_t code, char* buffer, int32_t length) override;
+  int32_t scanGetDiagnosticsErrorMessage(int32_t code, char* buffer, int32_t length) override;
+  int32_t scanApplicationAccountInfo(const char* application, const char* account) override;
+  int32_t scanGetScannerNameToDisplay(int32_t id, char* buffer, int32_t length) override;
+  int32_t logApplicationAccountInfo(const char* application, const char* account) override;
+  bool scanReserveLib() override;
+  bool scanReleaseLib() override;
+  int32_t scanApplyDataProcessing(int32_t mode) override;
 
  private:
   ScanLib() = default;

@@ -1,7 +1,6 @@
 #include "scanner/scanner_pages.h"
 
 #include "platform/text_codec.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -34,8 +33,7 @@ std::string Text(const PageBuffer& page, Field field) {
 
 }  // namespace
 
-bool QueryIdentityPage(int32_t scannerId, PageBuffer& page) {
-  ScanLib& lib = ScanLib::Instance();
+bool QueryIdentityPage(ScanLibrary& lib, int32_t scannerId, PageBuffer& page) {
   page[kSupportLevelAt] = 0;
   if (lib.scanInquiryPage(scannerId, page.data(), kPageLength, kIdentityPage) == 0) return true;
   if (lib.scanInquiryPage(scannerId, page.data(), kPageLength, kIdentityPageAlternative) == 0) {
@@ -51,9 +49,9 @@ std::string IdentitySerialNumber(const PageBuffer& page) {
   return FieldText(page.data() + at, kSerialLength);
 }
 
-bool QueryNetworkPage(int32_t scannerId, PageBuffer& page) {
+bool QueryNetworkPage(ScanLibrary& lib, int32_t scannerId, PageBuffer& page) {
   page[kPageCodeAt] = 0;
-  ScanLib::Instance().scanInquiryPage(scannerId, page.data(), kPageLength, kNetworkPage);
+  lib.scanInquiryPage(scannerId, page.data(), kPageLength, kNetworkPage);
   return page[kPageCodeAt] == kNetworkPage;
 }
 

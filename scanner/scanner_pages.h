@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/scan_library.h"
+
 namespace pellamar {
 
 constexpr int32_t kPageLength = 255;
@@ -17,7 +19,7 @@ using PageBuffer = std::array<uint8_t, kPageLength>;
 
 // Identity page: 0xC0 first, 0xFF when that fails. True when one answered; `page` then holds it
 // (byte 1 names the page that answered). Byte 63 is cleared first, so a failed query leaves it 0.
-bool QueryIdentityPage(int32_t scannerId, PageBuffer& page);
+bool QueryIdentityPage(ScanLibrary& lib, int32_t scannerId, PageBuffer& page);
 
 // The 12-character serial number at 129 (page 0xC0) or 132 (other pages), up to its first zero
 // byte, UTF-8. Empty when none.
@@ -37,7 +39,7 @@ struct NetworkPage {
 };
 
 // Byte 1 of the buffer is cleared first; true when the scanner answered with page 0xC7.
-bool QueryNetworkPage(int32_t scannerId, PageBuffer& page);
+bool QueryNetworkPage(ScanLibrary& lib, int32_t scannerId, PageBuffer& page);
 NetworkPage ParseNetworkPage(const PageBuffer& page);
 
 }  // namespace pellamar

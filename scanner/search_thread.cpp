@@ -4,17 +4,19 @@
 #include <array>
 
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "engine/worker.h"
 #include "platform/text_codec.h"
+#include "platform/utf8.h"
 #include "scanner/package_support.h"
-#include "scanner/scan_lib.h"
+#include "scanner/qel_scan_api.h"
 #include "scanner/scanner_pages.h"
+#include "scanner/scoped_owners.h"
 
 namespace pellamar {
 
 namespace {
 
-constexpr const char* kNone = "- none -";
 constexpr const char* kNoBuild = "00000";
 
 constexpr size_t kInquiryVendorAt = 8;
@@ -35,10 +37,6 @@ constexpr uint8_t kReadinessNeedsTest = 10;
 constexpr int32_t kMacBufferId = 0xF4;
 
 using InquiryBuffer = std::array<uint8_t, kInquiryLength>;
-
-void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
-}
 
 const char* ConnectionText(int32_t kind) {
   switch (kind) {
@@ -69,35 +67,22 @@ bool Supported(const PageBuffer& identity) {
   return level >= 7 || (level == 6 && identity[kSupport146At] == 8);
 }
 
-// The third character of a UTF-8 text as one UTF-16 unit; the texts come from Windows-1252, so
-// every character fits one unit. 0 when the text is shorter.
+// The third character of a text as one UTF-16 unit; the texts come from Windows-1252, so every
+// character fits one unit. 0 when the text is shorter.
 char16_t ThirdCharacter(const std::string& text) {
-  size_t index = 0;
-  for (size_t i = 0; i < text.size();) {
-    auto lead = static_cast<uint8_t>(text[i]);
-    size_t units = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (index == 2) {
-      if (units == 1) return lead;
-      if (i + units > text.size()) return 0;
-      char32_t code = lead & (0xFF >> (units + 1));
-      for (size_t k = 1; k < units; ++k) code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-      return code <= 0xFFFF ? static_cast<char16_t>(code) : u'?';
-    }
-    i += units;
-    ++index;
-  }
-  return 0;
+  const char32_t c = Utf8CharacterAt(text, 2);
+  return c <= 0xFFFF ? static_cast<char16_t>(c) : u'?';
 }
 
 // Fills the fields that come from the network page and the inquiry data, with their defaults.
 void FillIdentityTexts(ScannerEntry& entry, std::string connection, const InquiryBuffer& inquiry,
                        const PageBuffer& networkBuffer, bool networkAnswered) {
   entry.networkFlags = 0;
-  entry.macAddressText = "00-00-00-00-00-00";
+  entry.macAddressText = kNoMacAddressText;
   entry.macSeparator = u'-';
   entry.ipAddress = "0.0.0.0";
-  entry.hostName = kNone;
-  entry.productId = "<unknown>";
+  entry.hostName = kNoneText;
+  entry.productId = kUnknownProductId;
 
   NetworkPage network;
   if (networkAnswered) {
@@ -105,14 +90,14 @@ void FillIdentityTexts(ScannerEntry& entry, std::string connection, const Inquir
     entry.networkFlags = network.flags;
     if (!network.ipAddress.empty()) entry.ipAddress = network.ipAddress;
     if (!network.hostName.empty()) entry.hostName = network.hostName;
-    if (entry.hostName.empty() || entry.hostName == entry.ipAddress) entry.hostName = kNone;
+    if (entry.hostName.empty() || entry.hostName == entry.ipAddress) entry.hostName = kNoneText;
     if (connection == "IP") {
-      connection = "IP (" + (entry.hostName == kNone ? entry.ipAddress : entry.hostName) + ")";
+      connection = "IP (" + (entry.hostName == kNoneText ? entry.ipAddress : entry.hostName) + ")";
     }
     if (!network.macText.empty()) {
       entry.macAddressText = network.macText;
       char16_t separator = ThirdCharacter(network.macText);
-      if (network.macText != kNone && separator != 0) entry.macSeparator = separator;
+      if (network.macText != kNoneText && separator != 0) entry.macSeparator = separator;
     }
     if (!network.productId.empty()) entry.productId = network.productId;
   }
@@ -141,7 +126,7 @@ enum class Examined { Added, Skipped, EndSearch };
 
 // Steps through one enumerated scanner; on Added, scanners[index] is filled.
 Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, size_t index) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   ScannerEntry& entry = engine.scanners[index];
 
   entry.connectionKind = lib.scanGetHardwareType(id);
@@ -149,6 +134,8 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   if (connection == nullptr) return Examined::Skipped;
 
   if (!alreadyOpen && lib.scanOpenScanner(id) != 0) return Examined::Skipped;
+  // Closed on every way out, also when the enumeration found it open already.
+  ScopedScanner open(lib, id);
 
   if (entry.connectionKind == kConnectionUsbSecond) {
     uint8_t readiness = 0;
@@ -158,15 +145,11 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   }
 
   InquiryBuffer inquiry{};
-  if (lib.scanInquiry(id, inquiry.data(), kInquiryLength) != 0) {
-    lib.scanCloseScanner(id);
-    return Examined::Skipped;
-  }
+  if (lib.scanInquiry(id, inquiry.data(), kInquiryLength) != 0) return Examined::Skipped;
 
   PageBuffer identity{};
-  QueryIdentityPage(id, identity);
+  QueryIdentityPage(lib, id, identity);
   if (!Supported(identity)) {
-    lib.scanCloseScanner(id);
     return engine.automaticMode || engine.commandLineParts ? Examined::EndSearch : Examined::Skipped;
   }
 
@@ -175,13 +158,12 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   entry.firmwareStatus = kFirmwareOlder;
   if (engine.packageBesideProgram &&
       !CheckPackageSupport(engine, static_cast<int32_t>(index), id, 0)) {
-    lib.scanCloseScanner(id);
     return Examined::Skipped;
   }
 
   std::string serial = IdentitySerialNumber(identity);
   entry.serialNumberPresent = serial.empty() ? 0 : 1;
-  entry.serialNumber = serial.empty() ? kNone : serial;
+  entry.serialNumber = serial.empty() ? kNoneText : serial;
   engine.restoreSerialNumber = entry.serialNumberPresent;
 
   entry.boardLetter = 0;
@@ -192,7 +174,7 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   }
 
   PageBuffer networkBuffer{};
-  bool networkAnswered = QueryNetworkPage(id, networkBuffer);
+  bool networkAnswered = QueryNetworkPage(lib, id, networkBuffer);
 
   entry.macAddress.fill(0);
   entry.macAddressValid = 0;
@@ -205,7 +187,7 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   }
   engine.restoreMacAddress = entry.macAddressValid;
 
-  lib.scanCloseScanner(id);
+  open.Close();
 
   FillIdentityTexts(entry, connection, inquiry, networkBuffer, networkAnswered);
   entry.scannerId = id;
@@ -216,9 +198,9 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
 }  // namespace
 
 int SearchThread(DownloadEngine& engine) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   engine.scannerCount = 0;
-  Post(engine, UM_PROGRESS, 0, 1);
+  PostToWindow(engine, UM_PROGRESS, 0, 1);
   WParam progress = 20;
   int32_t enumerated = 0;
   int32_t added = 0;
@@ -227,7 +209,7 @@ int SearchThread(DownloadEngine& engine) {
   int32_t alreadyOpen = 0;
   if (engine.libraryOpen && lib.scanGetNextScanner(&id, &alreadyOpen, 1) == 0) {
     for (;;) {
-      Post(engine, UM_PROGRESS, progress, 1);
+      PostToWindow(engine, UM_PROGRESS, progress, 1);
       progress = progress + 20 > 100 ? 0 : progress + 20;
       ++enumerated;
 

@@ -11,6 +11,7 @@
 #include "app/core/factory_tool_probe.h"
 #include "engine/messages.h"
 #include "engine/worker.h"
+#include "scanner/scan_lib.h"
 #include "ui/artwork.h"
 #include "ui/qsettings_profile.h"
 #include "ui/qt_prompts.h"
@@ -62,8 +63,14 @@ CQelDownloadDlg::CQelDownloadDlg(DownloadDlgServices services, QWidget* parent)
   }
   if (services.clock == nullptr) services.clock = &SystemClock();
   if (!services.probeFactoryTool) services.probeFactoryTool = [] { return ProbeFactoryTool(); };
-  engine_ = std::make_unique<DownloadEngine>(EngineEnvironment{
-      services.profile, services.clock, services.prompts, std::move(services.probeFactoryTool)});
+  if (services.scanLibrary == nullptr) services.scanLibrary = &ScanLib::Instance();
+  EngineEnvironment environment;
+  environment.profile = services.profile;
+  environment.clock = services.clock;
+  environment.prompts = services.prompts;
+  environment.scanLibrary = services.scanLibrary;
+  environment.probeFactoryTool = std::move(services.probeFactoryTool);
+  engine_ = std::make_unique<DownloadEngine>(std::move(environment));
 
   setWindowTitle(QStringLiteral("Scanner Firmware Download"));
   setWindowIcon(ProgramIcon());

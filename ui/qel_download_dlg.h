@@ -17,12 +17,14 @@ class QPushButton;
 namespace pellamar {
 
 // The platform services of the engine. Null or empty members mean the real ones: the user's
-// QSettings profile, the system clock, the prompts for the running platform (CreatePrompts) and
-// ProbeFactoryTool. Given services are not owned and must outlive the dialog.
+// QSettings profile, the system clock, the prompts for the running platform (CreatePrompts), the
+// scanner library binding (ScanLib) and ProbeFactoryTool. Given services are not owned and must
+// outlive the dialog.
 struct DownloadDlgServices {
   Profile* profile = nullptr;
   Prompts* prompts = nullptr;
   Clock* clock = nullptr;
+  ScanLibrary* scanLibrary = nullptr;
   std::function<bool()> probeFactoryTool;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/download_engine.h"
+#include "platform/utf8.h"
 
 namespace pellamar {
 
@@ -11,31 +12,6 @@ namespace {
 constexpr std::string_view kPartSuffix = ".qel";
 constexpr std::string_view kFlashMarker = "flash-";
 constexpr size_t kBuildLength = 6;
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Bytes of the UTF-8 character starting at text[pos]; a character is never split.
-size_t CharacterSize(std::string_view text, size_t pos) {
-  size_t end = pos + 1;
-  while (end < text.size() && IsContinuationByte(text[end])) ++end;
-  return end - pos;
-}
-
-size_t CharacterCount(std::string_view text) {
-  size_t count = 0;
-  for (char c : text) count += IsContinuationByte(c) ? 0 : 1;
-  return count;
-}
-
-// The last `count` characters of text (all of it when shorter).
-std::string_view LastCharacters(std::string_view text, size_t count) {
-  size_t start = text.size();
-  while (start > 0 && count > 0) {
-    --start;
-    if (!IsContinuationByte(text[start])) --count;
-  }
-  return text.substr(start);
-}
 
 size_t SkipBlanks(std::string_view text, size_t pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
@@ -46,7 +22,7 @@ std::string RemoveQuotes(std::string_view text) {
   std::string result;
   size_t characters = 0;
   for (size_t pos = 0; pos < text.size() && characters < kMaxPartArgumentLength;) {
-    const size_t size = CharacterSize(text, pos);
+    const size_t size = Utf8CharacterSize(text, pos);
     if (text[pos] != '"') {
       result.append(text.substr(pos, size));
       ++characters;
@@ -87,7 +63,7 @@ CommandLineOptions ParseOptions(std::string_view text) {
       default:
         break;
     }
-    pos = SkipBlanks(text, pos + 1 + CharacterSize(text, pos + 1));
+    pos = SkipBlanks(text, pos + 1 + Utf8CharacterSize(text, pos + 1));
   }
   if (pos < text.size()) {
     options.hasPartArgument = true;
@@ -118,8 +94,8 @@ void ReadCommandLineParts(DownloadEngine& engine, std::string_view argument) {
     if (found == std::string_view::npos || found == 0) break;
     const std::string_view before = argument.substr(pos, found - pos);
     if (engine.flashImageMode != 0 && engine.fwPartCount == 0 &&
-        CharacterCount(before) > kBuildLength) {
-      const std::string_view build = LastCharacters(before, kBuildLength);
+        Utf8CharacterCount(before) > kBuildLength) {
+      const std::string_view build = LastUtf8Characters(before, kBuildLength);
       engine.flashImageBuild = std::string(build.substr(std::min(build.find_first_not_of('0'),
                                                                   build.size())));
     }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "support/recording_message_target.h"
+#include "support/engine_fixture.h"
 
 namespace pellamar {
 namespace {
@@ -23,6 +23,8 @@ std::vector<WParam> Posted(RecordingMessageTarget& window) {
 }
 
 TEST(OverallProgressTest, MapsEachPhaseOntoTheOverallBar) {
+  EngineFixture fixture;
+  DownloadEngine& engine = fixture.engine();
   struct Row {
     uint8_t phase;
     uint32_t percent, fileNumber, fileCount;
@@ -43,34 +45,35 @@ TEST(OverallProgressTest, MapsEachPhaseOntoTheOverallBar) {
       {0, 37, 0, 0, 37},
   };
   for (const Row& row : rows) {
-    RecordingMessageTarget window;
-    PostOverallProgress(nullptr, 0, 0);
-    PostOverallProgress(&window, row.phase, row.percent, row.fileNumber, row.fileCount);
-    EXPECT_EQ(Posted(window), std::vector<WParam>{row.overall})
+    PostOverallProgress(engine, 0, 0);
+    fixture.window.Clear();
+    PostOverallProgress(engine, row.phase, row.percent, row.fileNumber, row.fileCount);
+    EXPECT_EQ(Posted(fixture.window), std::vector<WParam>{row.overall})
         << "phase " << int(row.phase) << ", percent " << row.percent << ", file "
         << row.fileNumber << " of " << row.fileCount;
   }
 }
 
 TEST(OverallProgressTest, RebootPhaseNeverGoesBackUntilReset) {
-  RecordingMessageTarget window;
-  PostOverallProgress(&window, 0, 0);
-  PostOverallProgress(&window, 3, 50);
-  PostOverallProgress(&window, 3, 30);  // 92 is below the mark: not posted
-  PostOverallProgress(&window, 3, 60);
-  PostOverallProgress(&window, 3, 60);  // equal to the mark: posted
-  EXPECT_EQ(OverallProgressMark(), 95u);
+  EngineFixture fixture;
+  DownloadEngine& engine = fixture.engine();
+  PostOverallProgress(engine, 0, 0);
+  PostOverallProgress(engine, 3, 50);
+  PostOverallProgress(engine, 3, 30);  // 92 is below the mark: not posted
+  PostOverallProgress(engine, 3, 60);
+  PostOverallProgress(engine, 3, 60);  // equal to the mark: posted
+  EXPECT_EQ(engine.overallProgressMark, 95u);
 
-  PostOverallProgress(&window, 0, 5);
-  EXPECT_EQ(OverallProgressMark(), 0u);
-  PostOverallProgress(&window, 3, 30);
-  EXPECT_EQ(Posted(window), (std::vector<WParam>{0, 94, 95, 95, 5, 92}));
+  PostOverallProgress(engine, 0, 5);
+  EXPECT_EQ(engine.overallProgressMark, 0u);
+  PostOverallProgress(engine, 3, 30);
+  EXPECT_EQ(Posted(fixture.window), (std::vector<WParam>{0, 94, 95, 95, 5, 92}));
 }
 
 TEST(OverallProgressTest, UnknownPhasePostsNothing) {
-  RecordingMessageTarget window;
-  PostOverallProgress(&window, 4, 50);
-  EXPECT_TRUE(window.Messages().empty());
+  EngineFixture fixture;
+  PostOverallProgress(fixture.engine(), 4, 50);
+  EXPECT_TRUE(fixture.window.Messages().empty());
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ class RebootTest : public EngineTest {
     entry.connectionKind = ScanLib::Instance().scanGetHardwareType(id);
     PageBuffer page{};
     entry.macAddressText = "00-00-00-00-00-00";
-    if (QueryNetworkPage(id, page) && !ParseNetworkPage(page).macText.empty()) {
+    if (QueryNetworkPage(ScanLib::Instance(), id, page) && !ParseNetworkPage(page).macText.empty()) {
       entry.macAddressText = ParseNetworkPage(page).macText;
     }
-    ASSERT_TRUE(QueryIdentityPage(id, page));
+    ASSERT_TRUE(QueryIdentityPage(ScanLib::Instance(), id, page));
     entry.serialNumber = IdentitySerialNumber(page);
     if (entry.serialNumber.empty()) entry.serialNumber = "- none -";
     engine().scannerOpen = 1;

@@ -1,10 +1,12 @@
 #include "support/engine_fixture.h"
 
 #include "engine/worker.h"
+#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
-EngineFixture::EngineFixture(uint64_t startMilliseconds) : clock(startMilliseconds) {}
+EngineFixture::EngineFixture(uint64_t startMilliseconds)
+    : clock(startMilliseconds), scanLibrary(&ScanLib::Instance()) {}
 
 EngineFixture::~EngineFixture() {
   if (!engine_) return;
@@ -24,6 +26,7 @@ EngineEnvironment EngineFixture::Environment() {
   env.clock = &clock;
   env.prompts = &prompts;
   env.probeFactoryTool = probeFactoryTool;
+  env.scanLibrary = scanLibrary;
   return env;
 }
 

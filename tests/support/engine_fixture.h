@@ -1,5 +1,6 @@
 // A DownloadEngine wired to test doubles: virtual clock, in-memory profile, scripted prompts and
-// a recording window.
+// a recording window; the scanner library is the real binding (the simulator in tests) unless a
+// test puts another one, such as a FaultyScanLibrary, into scanLibrary first.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ class EngineFixture {
   ScriptedPrompts prompts;
   RecordingMessageTarget window;
   std::function<bool()> probeFactoryTool;  // read when the engine is built
+  ScanLibrary* scanLibrary;                // read when the engine is built; must outlive it
 
  private:
   std::unique_ptr<DownloadEngine> engine_;

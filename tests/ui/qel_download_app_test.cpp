@@ -99,7 +99,9 @@ TEST(StartupTest, AnAutomaticRunWithoutADisplayGoesOffscreen) {
 
 class SaveSettingsTest : public ::testing::Test {
  protected:
-  DownloadDlgServices Services() { return {&profile_, &prompts_, &clock_, [] { return false; }}; }
+  DownloadDlgServices Services() {
+    return {&profile_, &prompts_, &clock_, nullptr, [] { return false; }};
+  }
 
   MemoryProfile profile_;
   ScriptedPrompts prompts_;

@@ -24,7 +24,7 @@ namespace {
 class DownloadDlgTest : public ::testing::Test {
  protected:
   DownloadDlgServices Services() {
-    return {&profile_, &prompts_, &clock_, [this] { return probeAnswer_; }};
+    return {&profile_, &prompts_, &clock_, nullptr, [this] { return probeAnswer_; }};
   }
 
   MemoryProfile profile_;

@@ -1,13 +1,13 @@
-#include "engine/install_parts.h"
+#include "engine/download/install_parts.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "engine/overall_progress.h"
 #include "scanner/device_status.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -22,31 +22,24 @@ constexpr uint8_t kOverallNotGiven = 255;
 // Shown as the file name of a device report of a bad part ("Invalid firmware part file (%s)!").
 constexpr const char* kBadPartText = "CRC failed or wrong file type";
 
-void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
-}
-
-void Send(DownloadEngine& engine, uint32_t message, WParam wparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(message, wparam, 0);
-}
-
 void ShowInstalling(DownloadEngine& engine, int part, int partCount) {
-  engine.messageText = "Installing (" + std::to_string(part) + "/" + std::to_string(partCount) +
-                       ") ...\r\nThis may take several minutes.";
-  Send(engine, UM_SHOW_MESSAGE, 0);
-  Post(engine, UM_PROGRESS, 0, 0);
+  ShowMessage(engine,
+              "Installing (" + std::to_string(part) + "/" + std::to_string(partCount) +
+                  ") ...\r\nThis may take several minutes.",
+              0);
+  PostToWindow(engine, UM_PROGRESS, 0, 0);
 }
 
 }  // namespace
 
 int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount) {
   Clock& clock = engine.clock();
-  Send(engine, UM_ENABLE_CANCEL, 0);
+  SendToWindow(engine, UM_ENABLE_CANCEL, 0);
   ShowInstalling(engine, 1, partCount);
-  PostOverallProgress(engine.notifyWindow, 2, 0, 0, 0);
+  PostOverallProgress(engine, 2, 0, 0, 0);
 
   const uint8_t command[2] = {0, 0};
-  if (ScanLib::Instance().scanWriteBuffer(scannerId, command, 1, kCommandInstall, 0, 2) != 0) {
+  if (engine.scanLib().scanWriteBuffer(scannerId, command, 1, kCommandInstall, 0, 2) != 0) {
     engine.messageText = "Installation error!";
     return 0;
   }
@@ -61,8 +54,8 @@ int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount) {
   for (;;) {
     if (!ReadDeviceStatus(record.data(), engine, scannerId, kBadPartText)) return 0;
     if (status.downloadState() != kStateInstalling) {
-      Post(engine, UM_PROGRESS, 0, 0);
-      PostOverallProgress(engine.notifyWindow, 2, 100, 0, 0);
+      PostToWindow(engine, UM_PROGRESS, 0, 0);
+      PostOverallProgress(engine, 2, 100, 0, 0);
       return 1;
     }
     if (status.installingPart() != currentPart) {
@@ -82,11 +75,11 @@ int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount) {
       }
       if (status.partPercent() == lastPercent) continue;
       lastPercent = status.partPercent();
-      Post(engine, UM_PROGRESS, lastPercent, 0);
+      PostToWindow(engine, UM_PROGRESS, lastPercent, 0);
       if (status.overallPercent() == kOverallNotGiven) {
-        PostOverallProgress(engine.notifyWindow, 2, lastPercent, currentPart + 1u, partCount);
+        PostOverallProgress(engine, 2, lastPercent, currentPart + 1u, partCount);
       } else {
-        PostOverallProgress(engine.notifyWindow, 2, status.overallPercent(), 0, 0);
+        PostOverallProgress(engine, 2, status.overallPercent(), 0, 0);
       }
       partStart = cycleStart = now;
     } else {
@@ -98,8 +91,8 @@ int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount) {
       // read makes a pass overshoot the cycle.
       const uint32_t percent =
           std::min<uint32_t>((now - cycleStart) * 100 / kArtificialCycleSeconds, 100);
-      Post(engine, UM_PROGRESS, percent, 1);
-      PostOverallProgress(engine.notifyWindow, 2, 0, currentPart + 1u, partCount);
+      PostToWindow(engine, UM_PROGRESS, percent, 1);
+      PostOverallProgress(engine, 2, 0, currentPart + 1u, partCount);
       if (now - cycleStart >= kArtificialCycleSeconds) cycleStart = now;
     }
   }

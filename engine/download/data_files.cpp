@@ -1,16 +1,16 @@
-#include "engine/data_files.h"
+#include "engine/download/data_files.h"
 
 #include <algorithm>
 #include <string>
 
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "engine/worker.h"
 #include "platform/path_utils.h"
 #include "platform/raw_file.h"
 #include "platform/text_codec.h"
 #include "scanner/device_status.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -18,18 +18,9 @@ namespace {
 
 constexpr int32_t kDataFileBuffer = 0x88;
 
-void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
-}
-
-void ShowMessage(DownloadEngine& engine, std::string text, WParam sticky) {
-  engine.messageText = std::move(text);
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(UM_SHOW_MESSAGE, sticky, 0);
-}
-
-bool Write(int32_t scannerId, const uint8_t* data, size_t length) {
-  return ScanLib::Instance().scanWriteBuffer(scannerId, data, 1, kDataFileBuffer, 0,
-                                             static_cast<int32_t>(length)) == 0;
+bool Write(ScanLibrary& lib, int32_t scannerId, const uint8_t* data, size_t length) {
+  return lib.scanWriteBuffer(scannerId, data, 1, kDataFileBuffer, 0,
+                             static_cast<int32_t>(length)) == 0;
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer
     ShowMessage(engine, "Downloading file: " + path, 0);
 
     const std::string name = Utf8ToCp1252(LastPathComponent(path));
-    if (!Write(scannerId, reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
+    if (!Write(engine.scanLib(), scannerId, reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
       engine.messageText = "Write Error!";
       return 0;
     }
@@ -59,16 +50,16 @@ int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer
         if (cancelled != nullptr) *cancelled = 1;
         return 1;
       }
-      if (!Write(scannerId, workBuffer, n)) {
+      if (!Write(engine.scanLib(), scannerId, workBuffer, n)) {
         engine.messageText = "Write Error!";
         return 0;
       }
       sent += n;
       // 64-bit and capped: a large file must not overflow, a growing one must not pass 100.
       const uint64_t percent = size == 0 || sent >= size ? 100 : sent * 100 / size;
-      Post(engine, UM_PROGRESS, static_cast<WParam>(percent), 1);
+      PostToWindow(engine, UM_PROGRESS, static_cast<WParam>(percent), 1);
     }
-    Post(engine, UM_PROGRESS, 0, 1);
+    PostToWindow(engine, UM_PROGRESS, 0, 1);
     file.Close();
     if (!ReadDeviceStatus(workBuffer, engine, scannerId, path)) return 0;
   }

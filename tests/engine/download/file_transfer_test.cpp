@@ -1,4 +1,4 @@
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "engine/release_info.h"
+#include "engine/download/release_info.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 

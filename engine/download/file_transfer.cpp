@@ -1,17 +1,16 @@
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "engine/install_parts.h"
+#include "engine/download/install_parts.h"
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "engine/overall_progress.h"
 #include "engine/worker.h"
 #include "platform/path_utils.h"
 #include "platform/raw_file.h"
 #include "platform/text_codec.h"
 #include "scanner/device_status.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -25,31 +24,12 @@ constexpr int32_t kCommandPartsMode = 0x86;
 constexpr int32_t kCommandPartsStart = 0x87;
 constexpr const char* kNoMoreFiles = "_NO_MORE_FILES_";
 
-void Send(DownloadEngine& engine, uint32_t message, WParam wparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(message, wparam, 0);
-}
-
-void Post(DownloadEngine& engine, uint32_t message, WParam wparam, LParam lparam) {
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Post(message, wparam, lparam);
-}
-
-void ShowMessage(DownloadEngine& engine, std::string text, WParam sticky) {
-  engine.messageText = std::move(text);
-  Send(engine, UM_SHOW_MESSAGE, sticky);
-}
-
-std::string AscText(const char* pattern, int32_t scannerId) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern,
-                static_cast<unsigned>(ScanLib::Instance().scanGetLastAsc(scannerId)));
-  return text;
-}
-
 // A two-byte command with zero data; false with the FW error text when the scanner rejects it.
 bool Command(DownloadEngine& engine, int32_t scannerId, int32_t bufferId) {
   const uint8_t data[2] = {0, 0};
-  if (ScanLib::Instance().scanWriteBuffer(scannerId, data, 1, bufferId, 0, 2) == 0) return true;
-  engine.messageText = AscText("FW Error (%04X)!", scannerId);
+  ScanLibrary& lib = engine.scanLib();
+  if (lib.scanWriteBuffer(scannerId, data, 1, bufferId, 0, 2) == 0) return true;
+  engine.messageText = "FW Error (" + LastAscText(lib, scannerId) + ")!";
   return false;
 }
 
@@ -79,7 +59,7 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
   uint64_t sent = 0;
   ShowMessage(engine, "Downloading file: " + path, 0);
 
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   for (size_t n = file.Read(workBuffer, kChunkSize); n > 0; n = file.Read(workBuffer, kChunkSize)) {
     if (CancelRequested(engine)) {
       SetCancelled(cancelled);
@@ -94,12 +74,12 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
     }
     sent += n;
     const uint32_t percent = PercentSent(sent, size);
-    Post(engine, UM_PROGRESS, percent, 0);
-    PostOverallProgress(engine.notifyWindow, 1, percent, engine.transferFileNumber,
+    PostToWindow(engine, UM_PROGRESS, percent, 0);
+    PostOverallProgress(engine, 1, percent, engine.transferFileNumber,
                         engine.transferFileCount);
   }
-  Post(engine, UM_PROGRESS, 0, 0);
-  PostOverallProgress(engine.notifyWindow, 1, 100, engine.transferFileNumber,
+  PostToWindow(engine, UM_PROGRESS, 0, 0);
+  PostOverallProgress(engine, 1, 100, engine.transferFileNumber,
                       engine.transferFileCount);
   file.Close();
   return ReadDeviceStatus(workBuffer, engine, scannerId, path) ? 1 : 0;
@@ -107,7 +87,7 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
 
 int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount,
                      uint8_t* workBuffer, int32_t* cancelled) {
-  Send(engine, UM_ENABLE_CANCEL, 1);
+  SendToWindow(engine, UM_ENABLE_CANCEL, 1);
   if (CancelRequested(engine)) {
     SetCancelled(cancelled);
     return 1;
@@ -115,11 +95,11 @@ int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCoun
   engine.transferFileCount = partCount;
   engine.transferFileNumber = 1;
 
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibrary& lib = engine.scanLib();
   uint8_t request[kFileNameLength];
   for (;;) {
     if (lib.scanReadBuffer(scannerId, request, 1, kFileNameBuffer, 0, kFileNameLength) != 0) {
-      engine.messageText = AscText("Read fileName Error (%04X)!", scannerId);
+      engine.messageText = "Read fileName Error (" + LastAscText(lib, scannerId) + ")!";
       return 0;
     }
     const std::string requested = FieldText(request, kFileNameLength);
@@ -145,7 +125,7 @@ int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCoun
 
 int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
                     int32_t* cancelled) {
-  Send(engine, UM_ENABLE_CANCEL, 1);
+  SendToWindow(engine, UM_ENABLE_CANCEL, 1);
   if (CancelRequested(engine)) {
     SetCancelled(cancelled);
     return 1;

@@ -1,4 +1,4 @@
-#include "engine/release_info.h"
+#include "engine/download/release_info.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/install_parts.h"
+#include "engine/download/install_parts.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"

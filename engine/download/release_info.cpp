@@ -1,14 +1,14 @@
-#include "engine/release_info.h"
+#include "engine/download/release_info.h"
 
 #include <cstdio>
 #include <string>
 
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
+#include "engine/notify.h"
 #include "platform/path_utils.h"
 #include "platform/text_file_reader.h"
 #include "scanner/device_status.h"
-#include "scanner/scan_lib.h"
 
 namespace pellamar {
 
@@ -53,14 +53,13 @@ AdditionalInfoRecord BuildAdditionalInfoRecord(const std::tm& local) {
 }
 
 int SendReleaseInfo(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer) {
-  engine.messageText = "Get device information ...";
-  if (engine.notifyWindow != nullptr) engine.notifyWindow->Send(UM_SHOW_MESSAGE, 1, 0);
+  ShowMessage(engine, "Get device information ...", 1);
 
   const std::string folder =
       engine.fwPartsJob != 0 ? PathFolder(engine.fwPartFiles[0]) : engine.packageFolder;
   TextFileReader reader;
   if (reader.Open(folder + kReleaseInfoName)) {
-    ScanLib& lib = ScanLib::Instance();
+    ScanLibrary& lib = engine.scanLib();
     for (size_t n = reader.Read(workBuffer, kChunkSize); n > 0;
          n = reader.Read(workBuffer, kChunkSize)) {
       if (lib.scanWriteBuffer(scannerId, workBuffer, 1, kReleaseInfoBuffer, 0,
@@ -85,8 +84,8 @@ int SendAdditionalInfo(DownloadEngine& engine, int32_t scannerId, uint8_t* workB
   std::tm local{};
   if (localtime_r(&now, &local) != nullptr) record = BuildAdditionalInfoRecord(local);
 
-  if (ScanLib::Instance().scanWriteBuffer(scannerId, record.data(), 1, kAdditionalInfoBuffer, 0,
-                                          static_cast<int32_t>(record.size())) != 0) {
+  if (engine.scanLib().scanWriteBuffer(scannerId, record.data(), 1, kAdditionalInfoBuffer, 0,
+                                       static_cast<int32_t>(record.size())) != 0) {
     engine.messageText = "Write Error (additional info)!";
     return 0;
   }

@@ -1,4 +1,4 @@
-#include "engine/data_files.h"
+#include "engine/download/data_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_transfer.h"
+#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
