@@ -11,6 +11,7 @@ class CAboutDlg : public QDialog {
 
  public:
   static constexpr int kDialogId = 100;
+  static constexpr int kOkId = 1;
 
   explicit CAboutDlg(QWidget* parent = nullptr);
 };

@@ -78,10 +78,10 @@ CQelHWSettingsDlg::CQelHWSettingsDlg(const ModelSettingsForm& form, QWidget* par
 
   auto* buttons = new QDialogButtonBox(this);
   ok_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-  ok_->setObjectName(QStringLiteral("1"));
+  ok_->setObjectName(QString::number(kOkId));
   ok_->setDefault(true);
   QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("2"));
+  cancel->setObjectName(QString::number(kCancelId));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

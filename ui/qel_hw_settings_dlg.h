@@ -18,6 +18,8 @@ class CQelHWSettingsDlg : public QDialog {
 
  public:
   static constexpr int kDialogId = 130;
+  static constexpr int kOkId = 1;
+  static constexpr int kCancelId = 2;
   static constexpr int kBoardTypeId = 1018;
   static constexpr int kVariantId = 1019;
   static constexpr int kRevisionId = 1020;

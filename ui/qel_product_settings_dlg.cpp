@@ -42,10 +42,10 @@ CQelProductSettingsDlg::CQelProductSettingsDlg(const ProductSettingsForm& form, 
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("1"));
+  ok->setObjectName(QString::number(kOkId));
   ok->setDefault(true);
   QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("2"));
+  cancel->setObjectName(QString::number(kCancelId));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

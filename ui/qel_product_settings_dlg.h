@@ -18,6 +18,8 @@ class CQelProductSettingsDlg : public QDialog {
 
  public:
   static constexpr int kDialogId = 132;
+  static constexpr int kOkId = 1;
+  static constexpr int kCancelId = 2;
   static constexpr int kVendorId = 1024;
   static constexpr int kSerialNumberId = 1025;
   static constexpr int kMaxSerialLength = 12;

@@ -107,6 +107,17 @@ const CommandLineCase kCases[] = {
      {"a.qel", "/fw/flash-004711.qel"}, true, true, ""},
     {"BuildOfAllZeroesIsEmpty", "/fw/flash-000000.qel", nullptr, false, false, false,
      {"/fw/flash-000000.qel"}, true, true, ""},
+    // The build needs more than six characters before ".qel"; "flash-" may come in a later part.
+    {"SixCharactersBeforeTheSuffixGiveNoBuild", "123456.qel flash-7.qel", nullptr, false, false,
+     false, {"123456.qel", "flash-7.qel"}, true, true, ""},
+    {"SevenCharactersGiveTheLastSixWithoutLeadingZeroes", "9012345.qel flash-7.qel", nullptr,
+     false, false, false, {"9012345.qel", "flash-7.qel"}, true, true, "12345"},
+    {"BareFlashMarkerGivesNoBuild", "flash-.qel", nullptr, false, false, false, {"flash-.qel"},
+     true, true, ""},
+    {"BuildCountsCharactersNotBytes", "\xC3\xA9" "12345.qel flash-7.qel", nullptr, false, false,
+     false, {"\xC3\xA9" "12345.qel", "flash-7.qel"}, true, true, ""},
+    {"BuildKeepsAWholeTwoByteCharacter", "x\xC3\xA9" "01234.qel flash-7.qel", nullptr, false,
+     false, false, {"x\xC3\xA9" "01234.qel", "flash-7.qel"}, true, true, "\xC3\xA9" "01234"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, ::testing::ValuesIn(kCases),

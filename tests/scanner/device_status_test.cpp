@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,101 @@ TEST(ReadDeviceStatusTest, TurnsTheErrorCodeIntoItsMessage) {
     EXPECT_EQ(record[0], row.deviceError);
     // The record is the scanner's: its build is there whatever the code.
     EXPECT_EQ(DeviceStatus(record.data()).scannerBuild(), 12000u);
+  }
+}
+
+TEST(ReadDeviceStatusTest, EveryUpdateErrorCodeHasItsText) {
+  struct Row {
+    int code;
+    std::string fileName;
+    std::string text;  // empty: no error, the message stays as it was
+  };
+  std::vector<Row> rows = {
+      {0, "main.qel", ""},
+      {1, "", "Program error - command called with invalid parameter!"},
+      {2, "", "Scanner flash I/O error!"},
+      {3, "", "Scanner parameter flash error!"},
+      {4, "", "Scanner file I/O error!"},
+      {5, "", "Selected scanner is not supported by this firmware package!"},
+      {6, "", "Program error - invalid SCSI buffer id!"},
+      {7, "/fw/main.qel", "Invalid firmware part file (/fw/main.qel)!"},
+      {7, "", "Invalid firmware part file (_UNKNOWN_)!"},
+      {8, "", "386 flash I/O error!"},
+      {9, "", "386 firmware file error!"},
+      {10, "", "Scanner is not in download mode!"},
+      {11, "", "Internal FW error!"},
+      {12, "", "Firmware package is to big to fit into the scanner memory!\r\n"
+               "Try downloading an older package (but newer than the one\r\n"
+               "currently in the scanner). Then retry this package."},
+      {13, "", "Too many updata options!"},
+      {14, "", "You can't update directly to this package. Either your current\r\n"
+               "firmware or the package you are trying to download, is to old.\r\n"
+               "Please contact support to obtain a valid firmware package."},
+      {15, "", "Scanner harddisk drive error!\r\n"
+               "The harddisk is needed to store information during the download process.\r\n"
+               "The download process can't continue before the harddisk problem has been fixed."},
+      {16, "", "CIFA I/O error!"},
+      {17, "", "CIFB I/O error!"},
+      {18, "", "CIFD I/O error!"},
+      {19, "", "CIF CBIC2 I/O error!"},
+      {20, "main.qel", "CIF file version mismatch!"},
+  };
+  for (int code = 21; code <= 255; ++code) {
+    rows.push_back({code, "main.qel", "\nFW Update Error (" + std::to_string(code) + ")!"});
+  }
+
+  // One scanner whose n-th status read carries the code of row n.
+  json faults = json::array();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].code == 0) continue;
+    faults.push_back({{"op", "scanReadBuffer"}, {"buffer", 0x80}, {"call", i + 1}, {"result", 0},
+                      {"deviceError", rows[i].code}});
+  }
+  json scanner = SimFixture::Scanner("s");
+  scanner["faults"] = faults;
+  SimFixture sim(SimFixture::Config({scanner}));
+  EngineFixture fixture;
+  DownloadEngine& engine = fixture.engine();
+  int32_t id = 0;
+  ASSERT_TRUE(sim.OpenFirstScanner(&id));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.code << " \"" << row.fileName << "\"");
+    engine.messageText = "previous";
+    std::array<uint8_t, kStatusRecordSize> record{};
+    EXPECT_EQ(ReadDeviceStatus(record.data(), engine, id, row.fileName), row.code == 0);
+    EXPECT_EQ(engine.messageText, row.code == 0 ? "previous" : row.text);
+    EXPECT_EQ(record[0], row.code);
+  }
+}
+
+TEST(ReadDeviceStatusTest, ReadFailureShowsTheCodeAsFourUpperCaseHexDigits) {
+  struct Row {
+    int asc;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0x1A2F, "Read Status Error (1A2F)!"},
+      {0xB, "Read Status Error (000B)!"},
+      {0xFFFF, "Read Status Error (FFFF)!"},
+      {0, "Read Status Error (0000)!"},
+  };
+  json faults = json::array();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    faults.push_back({{"op", "scanReadBuffer"}, {"buffer", 0x80}, {"call", i + 1}, {"result", -1},
+                      {"asc", rows[i].asc}});
+  }
+  json scanner = SimFixture::Scanner("s");
+  scanner["faults"] = faults;
+  SimFixture sim(SimFixture::Config({scanner}));
+  EngineFixture fixture;
+  DownloadEngine& engine = fixture.engine();
+  int32_t id = 0;
+  ASSERT_TRUE(sim.OpenFirstScanner(&id));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::array<uint8_t, kStatusRecordSize> record{};
+    EXPECT_FALSE(ReadDeviceStatus(record.data(), engine, id, "main.qel"));
+    EXPECT_EQ(engine.messageText, row.text);
   }
 }
 

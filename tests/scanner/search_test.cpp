@@ -215,6 +215,51 @@ TEST_F(SearchTest, EntriesTakeEveryFieldFromTheScannersAnswers) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "scanTestUnitReady"), calls.end());
 }
 
+TEST_F(SearchTest, RestoreFlagsFollowTheLastScannerExamined) {
+  const json noMac = {{"mac", "00-00-00-00-00-00"}};
+  const json noSerial = {{"serialNumber", ""}};
+  const json neither = {{"mac", "00-00-00-00-00-00"}, {"serialNumber", ""}};
+  struct Row {
+    const char* name;
+    json first;
+    json last;
+    int32_t restoreMac;
+    int32_t restoreSerial;
+  };
+  const Row rows[] = {
+      {"last has neither", json::object(), neither, 0, 0},
+      {"last has both", neither, json::object(), 1, 1},
+      {"last has only the MAC address", noMac, noSerial, 1, 0},
+      {"last has only the serial number", noSerial, noMac, 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Search(SimFixture::Config({Named("first", row.first), Named("last", row.last)}));
+    ASSERT_EQ(ProductNames(), (std::vector<std::string>{"first", "last"}));
+    EXPECT_EQ(engine().restoreMacAddress, row.restoreMac);
+    EXPECT_EQ(engine().restoreSerialNumber, row.restoreSerial);
+  }
+}
+
+TEST_F(SearchTest, ScannerFoundOpenIsExaminedWithoutOpeningAndClosedAfterwards) {
+  const json fleet = SimFixture::Config({Named("a"), Named("held"), Named("c")});
+  RecordedMessage end = Search(fleet, [&](DownloadEngine&) {
+    // Opened by this process before the search, so the enumeration reports it open.
+    ASSERT_EQ(ScanLib::Instance().scanOpenScanner(sim_->ScannerInfo("held")["id"]), 0);
+  });
+  EXPECT_EQ(end.lparam, 3);
+  EXPECT_EQ(ProductNames(), (std::vector<std::string>{"a", "held", "c"}));
+  const auto has = [](const std::vector<std::string>& calls, const char* op) {
+    return std::find(calls.begin(), calls.end(), op) != calls.end();
+  };
+  const std::vector<std::string> held = Calls("held");
+  EXPECT_FALSE(has(held, "scanOpenScanner"));
+  EXPECT_TRUE(has(held, "scanInquiry"));
+  EXPECT_TRUE(has(held, "scanCloseScanner"));
+  EXPECT_TRUE(has(Calls("a"), "scanOpenScanner"));
+  for (const char* name : {"a", "held", "c"}) EXPECT_EQ(sim_->ScannerInfo(name)["open"], 0) << name;
+}
+
 TEST_F(SearchTest, AutomaticModeAndPartFilesStopEarly) {
   const json unsupported = {{"supportLevel", 5}};
   struct Row {

@@ -24,7 +24,7 @@ TEST(AboutDlgTest, ShowsIconVersionAndAnOkButtonThatClosesIt) {
 
   dialog.show();
   test::SaveGrab(dialog, QStringLiteral("about_dlg"));
-  auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+  auto* ok = dialog.findChild<QPushButton*>(QString::number(CAboutDlg::kOkId));
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->text(), "OK");
   ok->click();

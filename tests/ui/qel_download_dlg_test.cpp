@@ -21,6 +21,8 @@
 namespace pellamar {
 namespace {
 
+using Dlg = CQelDownloadDlg;
+
 class DownloadDlgTest : public ::testing::Test {
  protected:
   DownloadDlgServices Services() {
@@ -43,27 +45,27 @@ TEST_F(DownloadDlgTest, ControlsAreAddressableByIdWithTheirKindTextAndState) {
     const char* text;
     bool enabled;
   };
-  for (const Button& row : std::vector<Button>{{1015, "&Search", true},
-                                               {1001, "Download", false},
-                                               {1014, "&Browse", true},
-                                               {1, "E&xit", true}}) {
+  for (const Button& row : std::vector<Button>{{Dlg::kSearchId, "&Search", true},
+                                               {Dlg::kDownloadId, "Download", false},
+                                               {Dlg::kBrowseId, "&Browse", true},
+                                               {Dlg::kExitId, "E&xit", true}}) {
     auto* button = qobject_cast<QPushButton*>(dialog.Control(row.id));
     ASSERT_NE(button, nullptr) << row.id;
     EXPECT_EQ(button->text(), row.text) << row.id;
     EXPECT_EQ(button->isEnabled(), row.enabled) << row.id;
   }
-  EXPECT_TRUE(qobject_cast<QPushButton*>(dialog.Control(1001))->isDefault());
+  EXPECT_TRUE(qobject_cast<QPushButton*>(dialog.Control(Dlg::kDownloadId))->isDefault());
 
-  auto* scanners = qobject_cast<QComboBox*>(dialog.Control(1008));
+  auto* scanners = qobject_cast<QComboBox*>(dialog.Control(Dlg::kScannerSelectorId));
   ASSERT_NE(scanners, nullptr);
   EXPECT_FALSE(scanners->isEditable());
-  auto* package = qobject_cast<QComboBox*>(dialog.Control(1013));
+  auto* package = qobject_cast<QComboBox*>(dialog.Control(Dlg::kPackageComboId));
   ASSERT_NE(package, nullptr);
   EXPECT_TRUE(package->isEditable());
-  auto* messages = qobject_cast<QPlainTextEdit*>(dialog.Control(1006));
+  auto* messages = qobject_cast<QPlainTextEdit*>(dialog.Control(Dlg::kMessageAreaId));
   ASSERT_NE(messages, nullptr);
   EXPECT_TRUE(messages->isReadOnly());
-  for (int id : {1003, 1004}) {
+  for (int id : {Dlg::kStepBarId, Dlg::kOverallBarId}) {
     auto* bar = qobject_cast<QProgressBar*>(dialog.Control(id));
     ASSERT_NE(bar, nullptr) << id;
     EXPECT_EQ(bar->minimum(), 0);
@@ -74,10 +76,10 @@ TEST_F(DownloadDlgTest, ControlsAreAddressableByIdWithTheirKindTextAndState) {
 
 TEST_F(DownloadDlgTest, TabOrderFollowsTheResourceOrder) {
   CQelDownloadDlg dialog(Services());
-  dialog.Control(1001)->setEnabled(true);  // a disabled button is skipped by Tab
+  dialog.Control(Dlg::kDownloadId)->setEnabled(true);  // a disabled button is skipped by Tab
   dialog.show();
   QApplication::setActiveWindow(&dialog);
-  dialog.Control(1)->setFocus();
+  dialog.Control(Dlg::kExitId)->setFocus();
 
   std::vector<int> order;
   for (int step = 0; step < 7; ++step) {
@@ -85,7 +87,9 @@ TEST_F(DownloadDlgTest, TabOrderFollowsTheResourceOrder) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
   }
-  EXPECT_EQ(order, (std::vector<int>{1, 1008, 1013, 1001, 1015, 1014, 1006}));
+  EXPECT_EQ(order, (std::vector<int>{Dlg::kExitId, Dlg::kScannerSelectorId, Dlg::kPackageComboId,
+                                     Dlg::kDownloadId, Dlg::kSearchId, Dlg::kBrowseId,
+                                     Dlg::kMessageAreaId}));
   dialog.hide();
 }
 
@@ -103,8 +107,8 @@ TEST_F(DownloadDlgTest, LooksLikeACompactDialog) {
 
 TEST_F(DownloadDlgTest, ProgressMessagesMoveTheBars) {
   CQelDownloadDlg dialog(Services());
-  auto* step = qobject_cast<QProgressBar*>(dialog.Control(1003));
-  auto* overall = qobject_cast<QProgressBar*>(dialog.Control(1004));
+  auto* step = qobject_cast<QProgressBar*>(dialog.Control(Dlg::kStepBarId));
+  auto* overall = qobject_cast<QProgressBar*>(dialog.Control(Dlg::kOverallBarId));
 
   struct Row {
     uint32_t message;
@@ -150,7 +154,8 @@ TEST_F(DownloadDlgTest, EngineIsBuiltOverTheServicesAndInitialisedOnFirstShow) {
 TEST_F(DownloadDlgTest, ExitEscAndCloseEndTheDialogWithZeroButNotWhileAWorkerRuns) {
   using Close = std::function<void(CQelDownloadDlg&)>;
   const std::vector<std::pair<const char*, Close>> ways = {
-      {"Exit", [](CQelDownloadDlg& d) { qobject_cast<QPushButton*>(d.Control(1))->click(); }},
+      {"Exit",
+       [](CQelDownloadDlg& d) { qobject_cast<QPushButton*>(d.Control(Dlg::kExitId))->click(); }},
       {"Esc",
        [](CQelDownloadDlg& d) {
          QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

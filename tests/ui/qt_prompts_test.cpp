@@ -111,7 +111,9 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
                 [](QWidget* modal) {
                   auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
                   ASSERT_NE(dialog, nullptr);
-                  qobject_cast<QComboBox*>(dialog->Control(1019))->setCurrentText("C");
+                  auto* variant =
+                      qobject_cast<QComboBox*>(dialog->Control(CQelHWSettingsDlg::kVariantId));
+                  variant->setCurrentText("C");
                   dialog->accept();
                 });
   EXPECT_TRUE(confirmed);
@@ -124,7 +126,9 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
                 [](QWidget* modal) {
                   auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
                   ASSERT_NE(dialog, nullptr);
-                  qobject_cast<QComboBox*>(dialog->Control(1019))->setCurrentText("Z");
+                  auto* variant =
+                      qobject_cast<QComboBox*>(dialog->Control(CQelHWSettingsDlg::kVariantId));
+                  variant->setCurrentText("Z");
                   dialog->reject();
                 });
   EXPECT_FALSE(confirmed);
@@ -142,7 +146,9 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
                 [](QWidget* modal) {
                   auto* dialog = qobject_cast<CQelProductSettingsDlg*>(modal);
                   ASSERT_NE(dialog, nullptr);
-                  qobject_cast<QComboBox*>(dialog->Control(1024))->setCurrentIndex(0);
+                  auto* vendor =
+                      qobject_cast<QComboBox*>(dialog->Control(CQelProductSettingsDlg::kVendorId));
+                  vendor->setCurrentIndex(0);
                   dialog->accept();
                 });
   EXPECT_TRUE(confirmed);

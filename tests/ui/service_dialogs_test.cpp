@@ -13,6 +13,9 @@
 namespace pellamar {
 namespace {
 
+using Hw = CQelHWSettingsDlg;
+using Product = CQelProductSettingsDlg;
+
 QComboBox* Combo(QDialog& dialog, int id) { return dialog.findChild<QComboBox*>(QString::number(id)); }
 QLineEdit* Edit(QDialog& dialog, int id) { return dialog.findChild<QLineEdit*>(QString::number(id)); }
 
@@ -33,15 +36,15 @@ ModelSettingsForm UnsetModel() {
 TEST(HwSettingsDlgTest, OffersTheBoardTypeVariantAndRevisionLists) {
   CQelHWSettingsDlg dialog(UnsetModel());
   EXPECT_EQ(dialog.windowTitle(), "Change Model Settings");
-  QComboBox* board = Combo(dialog, 1018);
+  QComboBox* board = Combo(dialog, Hw::kBoardTypeId);
   ASSERT_EQ(board->count(), 22);
   EXPECT_EQ(board->itemText(0), "SUD");
   EXPECT_EQ(board->itemText(21), "SUZ");
   EXPECT_EQ(board->findText("SUE"), -1);
-  QComboBox* variant = Combo(dialog, 1019);
+  QComboBox* variant = Combo(dialog, Hw::kVariantId);
   ASSERT_EQ(variant->count(), 26);
   EXPECT_EQ(variant->itemText(25), "Z");
-  QComboBox* revision = Combo(dialog, 1020);
+  QComboBox* revision = Combo(dialog, Hw::kRevisionId);
   ASSERT_EQ(revision->count(), 256);
   EXPECT_EQ(revision->itemText(5), "5 (05H)");
   EXPECT_EQ(revision->itemText(255), "255 (FFH)");
@@ -49,9 +52,9 @@ TEST(HwSettingsDlgTest, OffersTheBoardTypeVariantAndRevisionLists) {
 
 TEST(HwSettingsDlgTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwise) {
   CQelHWSettingsDlg empty(UnsetModel());
-  EXPECT_EQ(Combo(empty, 1018)->currentText(), "SUD");
-  EXPECT_EQ(Combo(empty, 1019)->currentText(), "A");
-  EXPECT_EQ(Combo(empty, 1020)->currentText(), "0 (00H)");
+  EXPECT_EQ(Combo(empty, Hw::kBoardTypeId)->currentText(), "SUD");
+  EXPECT_EQ(Combo(empty, Hw::kVariantId)->currentText(), "A");
+  EXPECT_EQ(Combo(empty, Hw::kRevisionId)->currentText(), "0 (00H)");
 
   ModelSettingsForm set = UnsetModel();
   set.boardType = "SUK";
@@ -59,10 +62,10 @@ TEST(HwSettingsDlgTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwi
   set.revision = "7X";  // not in the list: shown as given
   set.macAddress = "00-1B-2C-00-00-11";
   CQelHWSettingsDlg given(set);
-  EXPECT_EQ(Combo(given, 1018)->currentText(), "SUK");
-  EXPECT_EQ(Combo(given, 1019)->currentText(), "C");
-  EXPECT_EQ(Combo(given, 1020)->currentText(), "7X");
-  EXPECT_EQ(Edit(given, 1021)->text(), "00-1B-2C-00-00-11");
+  EXPECT_EQ(Combo(given, Hw::kBoardTypeId)->currentText(), "SUK");
+  EXPECT_EQ(Combo(given, Hw::kVariantId)->currentText(), "C");
+  EXPECT_EQ(Combo(given, Hw::kRevisionId)->currentText(), "7X");
+  EXPECT_EQ(Edit(given, Hw::kMacAddressId)->text(), "00-1B-2C-00-00-11");
 
   given.accept();  // OK without changes gives the entries back
   EXPECT_EQ(given.Form().boardType, "SUK");
@@ -82,24 +85,24 @@ TEST(HwSettingsDlgTest, TheThreeFlagsEnableTheirControls) {
     form.macAddressEnabled = row.mac;
     form.boardTypeEnabled = row.board;
     CQelHWSettingsDlg dialog(form);
-    EXPECT_EQ(dialog.Control(1023)->isEnabled(), row.keyboard);
-    EXPECT_EQ(dialog.Control(1021)->isEnabled(), row.mac);
-    EXPECT_EQ(dialog.Control(1018)->isEnabled(), row.board);
-    EXPECT_TRUE(dialog.Control(1019)->isEnabled());
-    EXPECT_TRUE(dialog.Control(1020)->isEnabled());
+    EXPECT_EQ(dialog.Control(Hw::kKeyboardSwitchId)->isEnabled(), row.keyboard);
+    EXPECT_EQ(dialog.Control(Hw::kMacAddressId)->isEnabled(), row.mac);
+    EXPECT_EQ(dialog.Control(Hw::kBoardTypeId)->isEnabled(), row.board);
+    EXPECT_TRUE(dialog.Control(Hw::kVariantId)->isEnabled());
+    EXPECT_TRUE(dialog.Control(Hw::kRevisionId)->isEnabled());
   }
 }
 
 TEST(HwSettingsDlgTest, TypedTextTurnsUpperCase) {
   CQelHWSettingsDlg dialog(UnsetModel());
-  QLineEdit* keyboard = Edit(dialog, 1023);
+  QLineEdit* keyboard = Edit(dialog, Hw::kKeyboardSwitchId);
   keyboard->clear();
   keyboard->insert("0ab");
   EXPECT_EQ(keyboard->text(), "0A") << "at most 2 characters";
-  QLineEdit* mac = Edit(dialog, 1021);
+  QLineEdit* mac = Edit(dialog, Hw::kMacAddressId);
   mac->insert("001b2c0000ff");
   EXPECT_EQ(mac->text(), "001B2C0000FF");
-  QComboBox* board = Combo(dialog, 1018);
+  QComboBox* board = Combo(dialog, Hw::kBoardTypeId);
   board->lineEdit()->clear();
   board->lineEdit()->insert("sue");
   EXPECT_EQ(board->currentText(), "SUE");
@@ -115,13 +118,13 @@ TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   CQelHWSettingsDlg model(UnsetModel());
   model.show();
   QApplication::setActiveWindow(&model);
-  model.Control(1018)->setFocus();
+  model.Control(Hw::kBoardTypeId)->setFocus();
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), 1019);
+  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Hw::kVariantId);
   EXPECT_TRUE(model.isVisible());
-  model.Control(1023)->setFocus();
+  model.Control(Hw::kKeyboardSwitchId)->setFocus();
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), 1);
+  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Hw::kOkId);
   PressEnter(QApplication::focusWidget());
   EXPECT_FALSE(model.isVisible());
   EXPECT_EQ(model.result(), QDialog::Accepted);
@@ -130,11 +133,11 @@ TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   CQelProductSettingsDlg product(form);
   product.show();
   QApplication::setActiveWindow(&product);
-  product.Control(1024)->setFocus();
+  product.Control(Product::kVendorId)->setFocus();
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), 1025);
+  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Product::kSerialNumberId);
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), 1);
+  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Product::kOkId);
   EXPECT_TRUE(product.isVisible());
   product.hide();
 }
@@ -144,11 +147,11 @@ TEST(ProductSettingsDlgTest, WithoutAVendorListOffersNotSupportedAndNoVendor) {
   form.vendorText = "ZELMAR";
   form.serialNumber = "ZQ4100000017";
   CQelProductSettingsDlg dialog(form);
-  QComboBox* vendor = Combo(dialog, 1024);
+  QComboBox* vendor = Combo(dialog, Product::kVendorId);
   ASSERT_EQ(vendor->count(), 1);
   EXPECT_EQ(vendor->currentText(), "Not Supported");
   EXPECT_EQ(dialog.Form().vendorText, "");
-  EXPECT_EQ(Edit(dialog, 1025)->text(), "ZQ4100000017");
+  EXPECT_EQ(Edit(dialog, Product::kSerialNumberId)->text(), "ZQ4100000017");
 }
 
 TEST(ProductSettingsDlgTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) {
@@ -169,7 +172,7 @@ TEST(ProductSettingsDlgTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) 
     form.vendorList = {"ZELMAR  \t", "OEM NORTH", "ACME"};
     form.vendorText = row.vendorText;
     CQelProductSettingsDlg dialog(form);
-    QComboBox* vendor = Combo(dialog, 1024);
+    QComboBox* vendor = Combo(dialog, Product::kVendorId);
     ASSERT_EQ(vendor->count(), 3);
     EXPECT_EQ(vendor->itemText(0), "ACME") << "the list is sorted";
     EXPECT_EQ(vendor->currentIndex(), row.selected) << row.vendorText;
@@ -183,8 +186,8 @@ TEST(ProductSettingsDlgTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
   form.vendorList = {"ZELMAR", "OEM NORTH  "};
   form.vendorText = "ZELMAR";
   CQelProductSettingsDlg dialog(form);
-  Combo(dialog, 1024)->setCurrentIndex(0);
-  QLineEdit* serial = Edit(dialog, 1025);
+  Combo(dialog, Product::kVendorId)->setCurrentIndex(0);
+  QLineEdit* serial = Edit(dialog, Product::kSerialNumberId);
   serial->insert("zq41000000171234");
   EXPECT_EQ(serial->text(), "ZQ4100000017") << "upper case, at most 12 characters";
   dialog.accept();

@@ -2,16 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
-#include "support/engine_fixture.h"
-#include "support/sim_fixture.h"
+#include "support/scanner_session_fixture.h"
 
 namespace pellamar {
 namespace {
@@ -21,19 +19,9 @@ using nlohmann::json;
 
 constexpr int kDataFile = 0x88;
 
-// An open scanner in an update session (command 0x80), with the simulator on the test's clock.
-class DataFilesTest : public EngineTest {
+// An open scanner in an update session, and data files written beside the simulator's files.
+class DataFilesTest : public ScannerSessionTest {
  protected:
-  void Start(const json& changes = json::object()) {
-    sim.reset();
-    sim = std::make_unique<SimFixture>(
-        SimFixture::Config({SimFixture::Scanner("scanner-1", changes)}), &clock);
-    ASSERT_TRUE(sim->OpenFirstScanner(&id));
-    ASSERT_TRUE(sim->Command(id, 0x80));
-    sim->ClearLog();
-    window.Clear();
-  }
-
   std::string WriteFile(const std::string& name, size_t size) {
     const std::string path = sim->folder() + "/" + name;
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
@@ -45,19 +33,13 @@ class DataFilesTest : public EngineTest {
     engine().dataFileCount = static_cast<int32_t>(paths.size());
   }
 
-  // The buffer writes and reads since Start().
-  std::vector<std::string> Exchanges() { return sim->BufferExchanges(); }
-  json DataFilesOnScanner() { return sim->ScannerInfo("scanner-1")["dataFiles"]; }
+  json DataFilesOnScanner() { return Info()["dataFiles"]; }
   std::vector<std::pair<WParam, LParam>> Progress() {
     std::vector<std::pair<WParam, LParam>> values;
     for (const RecordedMessage& m : window.Messages(UM_PROGRESS))
       values.emplace_back(m.wparam, m.lparam);
     return values;
   }
-
-  std::unique_ptr<SimFixture> sim;
-  int32_t id = 0;
-  std::vector<uint8_t> work = std::vector<uint8_t>(kWorkBufferSize);
 };
 
 TEST_F(DataFilesTest, EachFileIsNameContentAndStatusRead) {

@@ -1,17 +1,17 @@
 #include "engine/download/file_transfer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "engine/download/release_info.h"
-#include "support/engine_fixture.h"
-#include "support/sim_fixture.h"
+#include "scanner/scan_lib.h"
+#include "support/faulty_scan_library.h"
+#include "support/scanner_session_fixture.h"
 
 namespace pellamar {
 namespace {
@@ -23,73 +23,11 @@ constexpr int kNameRequest = 0x81;
 constexpr int kStatus = 0x80;
 constexpr int kFileData = 0x85;
 
-// A scanner in download mode, reached through ScanLib, with the simulator on the test's clock.
-class TransferTest : public EngineTest {
+// A scanner in an update session, switched into download mode by EnterPackageMode or
+// EnterPartsMode.
+class TransferTest : public ScannerSessionTest {
  protected:
-  // (Re)starts the simulator with one scanner; changes go into its config. The scanner does not
-  // vanish when switched into download mode.
-  void Start(const json& changes = json::object()) {
-    if (sim) {
-      sim.reset();
-      ResetEngine();
-      window.Clear();
-    }
-    json scanner = SimFixture::Scanner("scanner-1", {{"reinitialises", false}});
-    scanner.update(changes);
-    sim = std::make_unique<SimFixture>(SimFixture::Config({scanner}), &clock);
-    ASSERT_TRUE(sim->OpenFirstScanner(&id));
-    ASSERT_TRUE(Command(0x80));
-  }
-
-  // The package job up to the transfer: description sent, scanner switched to download mode.
-  void EnterPackageMode(const json& shape = json::object()) {
-    engine().packageFolder = sim->WritePackage("package", shape);
-    ASSERT_EQ(SendReleaseInfo(engine(), id, work.data()), 1) << engine().messageText;
-    ASSERT_EQ(SendAdditionalInfo(engine(), id, work.data()), 1) << engine().messageText;
-    ASSERT_TRUE(Command(0x81, 1));
-    Forget();
-  }
-
-  // The part-files job up to the transfer.
-  void EnterPartsMode(const json& shape = json::object()) {
-    folder = sim->WritePackage("package", shape);
-    ASSERT_TRUE(Command(0x86));
-    Forget();
-  }
-
-  bool Command(int32_t bufferId, uint8_t second = 0) { return sim->Command(id, bufferId, second); }
-
-  void Forget() {
-    sim->ClearLog();
-    window.Clear();
-  }
-
-  // The buffer reads and writes since the last Forget().
-  std::vector<json> BufferCalls() { return sim->BufferCalls(); }
-  std::vector<int> WriteLengths(int bufferId) {
-    std::vector<int> lengths;
-    for (const json& e : BufferCalls()) {
-      if (e["op"] == "scanWriteBuffer" && e["buffer"] == bufferId) lengths.push_back(e["length"]);
-    }
-    return lengths;
-  }
-  int Reads(int bufferId) {
-    int count = 0;
-    for (const json& e : BufferCalls())
-      count += e["op"] == "scanReadBuffer" && e["buffer"] == bufferId;
-    return count;
-  }
-  // Buffer ids of the writes in order, a run of the same id counted once.
-  std::vector<int> WriteSequence() {
-    std::vector<int> ids;
-    for (const json& e : BufferCalls()) {
-      if (e["op"] == "scanWriteBuffer" && (ids.empty() || ids.back() != e["buffer"])) {
-        ids.push_back(e["buffer"]);
-      }
-    }
-    return ids;
-  }
-  json Received() { return sim->ScannerInfo("scanner-1")["received"]; }
+  json Received() { return Info()["received"]; }
 
   // A part file the scanner accepts whose whole length (header line included) is `total`.
   std::string PartOfLength(uint64_t total) {
@@ -102,11 +40,6 @@ class TransferTest : public EngineTest {
     EXPECT_EQ(fs::file_size(path), total);
     return path;
   }
-
-  std::unique_ptr<SimFixture> sim;
-  int32_t id = 0;
-  std::string folder;
-  std::vector<uint8_t> work = std::vector<uint8_t>(kWorkBufferSize);
 };
 
 TEST_F(TransferTest, PackageAnswersEveryRequestWithItsPart) {
@@ -332,9 +265,13 @@ TEST_F(TransferTest, RejectedCommandGivesTheFwError) {
   struct Row {
     int bufferId;
     int call;  // counted from the start of the scanner, set-up included
+    const char* text;
   };
   // 0x87 before the first part, then 0x80, 0x86 and 0x87 before the second.
-  const Row rows[] = {{0x87, 1}, {0x80, 2}, {0x86, 2}, {0x87, 2}};
+  const Row rows[] = {{0x87, 1, "FW Error (2C87)!"},
+                      {0x80, 2, "FW Error (2C80)!"},
+                      {0x86, 2, "FW Error (2C86)!"},
+                      {0x87, 2, "FW Error (2C87)!"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bufferId);
     Start({{"faults",
@@ -348,10 +285,42 @@ TEST_F(TransferTest, RejectedCommandGivesTheFwError) {
     engine().fwPartFiles[1] = folder + "main.qel";
     engine().fwPartCount = 2;
     EXPECT_EQ(SendFwPartFiles(engine(), id, work.data(), nullptr), 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "FW Error (%04X)!", 0x2C00 + row.bufferId);
-    EXPECT_EQ(engine().messageText, text);
+    EXPECT_EQ(engine().messageText, row.text);
   }
+}
+
+// A scanner that keeps asking for a part that sends no chunk (so nothing inside the transfer polls)
+// can still be cancelled: the request is polled before every part the scanner asks for.
+TEST_F(TransferTest, ScannerThatKeepsAskingCanBeCancelled) {
+  FaultyScanLibrary lib(ScanLib::Instance());
+  scanLibrary = &lib;
+  Start();
+  EnterPackageMode();
+  std::ofstream(engine().packageFolder + "empty.qel", std::ios::trunc).close();
+  const auto name = [](const std::string& text) {
+    std::vector<uint8_t> record(128, 0);
+    std::copy(text.begin(), text.end(), record.begin());
+    return record;
+  };
+  // Every request names the empty part and every status is good; after 20 requests the scanner
+  // gives up, so a transfer that never polls ends instead of hanging the test.
+  lib.Replace("scanReadBuffer", kNameRequest, name("empty.qel"), 1, 20);
+  lib.Replace("scanReadBuffer", kNameRequest, name("_NO_MORE_FILES_"), 21, 0);
+  lib.Replace("scanReadBuffer", kStatus, std::vector<uint8_t>(128, 0), 1, 0);
+  window.On(UM_SHOW_MESSAGE, [&](const RecordedMessage&) {
+    if (window.Count(UM_SHOW_MESSAGE) == 3) engine().cancelEvent.Set();
+    return 0;
+  });
+
+  int32_t cancelled = 0;
+  EXPECT_EQ(SendPackageParts(engine(), id, 1, work.data(), &cancelled), 1);
+  EXPECT_EQ(cancelled, 1);
+  const std::vector<ScanCall> calls = lib.Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const ScanCall& c) {
+                            return c.op == "scanReadBuffer" && c.selector == kNameRequest;
+                          }),
+            3);  // the third part's message asked to cancel; no fourth request
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "engine/download/install_parts.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,8 +8,7 @@
 
 #include "engine/download/file_transfer.h"
 #include "engine/messages.h"
-#include "support/engine_fixture.h"
-#include "support/sim_fixture.h"
+#include "support/scanner_session_fixture.h"
 
 namespace pellamar {
 namespace {
@@ -19,24 +17,26 @@ using nlohmann::json;
 
 const std::string kMinutes = " ...\r\nThis may take several minutes.";
 
-// A scanner in download mode holding the two received parts main.qel and scan.qel, with the
-// simulator on the test's clock.
-class InstallTest : public EngineTest {
+// A scanner in download mode holding received part files, ready to install them.
+class InstallTest : public ScannerSessionTest {
  protected:
-  void Start(const json& changes = json::object()) {
-    json scanner = SimFixture::Scanner("scanner-1", {{"reinitialises", false}});
-    scanner.update(changes);
-    sim = std::make_unique<SimFixture>(SimFixture::Config({scanner}), &clock);
-    ASSERT_TRUE(sim->OpenFirstScanner(&id));
-    ASSERT_TRUE(sim->Command(id, 0x80));
-    ASSERT_TRUE(sim->Command(id, 0x86));
-    const std::string folder = sim->WritePackage();
-    engine().fwPartFiles[0] = folder + "main.qel";
-    engine().fwPartFiles[1] = folder + "scan.qel";
-    engine().fwPartCount = 2;
-    std::vector<uint8_t> work(kWorkBufferSize);
+  // Start() with `changes`, then part files sent in download mode: main.qel and scan.qel of the
+  // sample package, or parts of the given names written for the test.
+  void StartWithReceivedParts(const json& changes = json::object(),
+                              std::vector<std::string> names = {}) {
+    Start(changes);
+    json shape = json::object();
+    if (names.empty()) {
+      names = {"main.qel", "scan.qel"};
+    } else {
+      shape["parts"] = json::array();
+      for (const std::string& name : names) shape["parts"].push_back({{"name", name}});
+    }
+    EnterPartsMode(shape);
+    for (size_t i = 0; i < names.size(); ++i) engine().fwPartFiles[i] = folder + names[i];
+    engine().fwPartCount = static_cast<int32_t>(names.size());
     ASSERT_EQ(SendFwPartFiles(engine(), id, work.data(), nullptr), 1) << engine().messageText;
-    window.Clear();
+    Forget();
   }
 
   int Install(uint8_t parts = 2) {
@@ -46,13 +46,11 @@ class InstallTest : public EngineTest {
     return result;
   }
 
-  std::unique_ptr<SimFixture> sim;
-  int32_t id = 0;
   uint64_t elapsedMs = 0;
 };
 
 TEST_F(InstallTest, FollowsTheScannerProgressToTheEnd) {
-  Start();
+  StartWithReceivedParts();
   EXPECT_EQ(Install(), 1) << engine().messageText;
   EXPECT_GE(elapsedMs, 4000u);  // two parts of 2 s
   EXPECT_LT(elapsedMs, 5000u);
@@ -68,11 +66,11 @@ TEST_F(InstallTest, FollowsTheScannerProgressToTheEnd) {
   EXPECT_EQ(overall.front(), 15u);
   EXPECT_EQ(overall.back(), 90u);
   EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));
-  EXPECT_EQ(sim->ScannerInfo("scanner-1")["downloadState"], 1);
+  EXPECT_EQ(Info()["downloadState"], 1);
 }
 
 TEST_F(InstallTest, OverallPercentNotGivenFollowsThePartIndex) {
-  Start({{"reportsOverallPercent", false}});
+  StartWithReceivedParts({{"reportsOverallPercent", false}});
   EXPECT_EQ(Install(), 1) << engine().messageText;
   const auto overall = window.Values(UM_PROGRESS_STEP);
   // Part percents 25, 50, 75 of part 1 and of part 2 of two: 12, 25, 37 and 62, 75, 87 of the
@@ -81,7 +79,7 @@ TEST_F(InstallTest, OverallPercentNotGivenFollowsThePartIndex) {
 }
 
 TEST_F(InstallTest, WithoutProgressReportsAnArtificialBarCyclesEvery40Seconds) {
-  Start({{"reportsInstallProgress", false}, {"installSecondsPerPart", 100}});
+  StartWithReceivedParts({{"reportsInstallProgress", false}, {"installSecondsPerPart", 100}});
   EXPECT_EQ(Install(), 1) << engine().messageText;
   EXPECT_GE(elapsedMs, 200000u);
   const auto bar = window.Values(UM_PROGRESS, 1);
@@ -104,8 +102,8 @@ TEST_F(InstallTest, StalledInstallationTimesOut) {
   };
   for (const Row& row : {Row{true, 30000}, Row{false, 900000}}) {
     SCOPED_TRACE(row.reportsProgress);
-    sim.reset();
-    Start({{"reportsInstallProgress", row.reportsProgress}, {"installStalls", true}});
+    StartWithReceivedParts(
+        {{"reportsInstallProgress", row.reportsProgress}, {"installStalls", true}});
     EXPECT_EQ(Install(), 0);
     EXPECT_EQ(engine().messageText, "Installation time-out!");
     EXPECT_GE(elapsedMs, row.timeoutMs);
@@ -113,8 +111,32 @@ TEST_F(InstallTest, StalledInstallationTimesOut) {
   }
 }
 
+TEST_F(InstallTest, EachNewPartRestartsTheTimeOut) {
+  struct Row {
+    bool reportsProgress;
+    int secondsPerPart;
+  };
+  // Without progress reports, three parts of 400 s take 1200 s, more than the 900 s allowed,
+  // but each part stays within it. With them, parts of 2000 s move their percent every 20 s,
+  // yet from 99 % of one part to 1 % of the next takes 40 s: within the 30 s allowed only when
+  // the new part restarts the count.
+  for (const Row& row : {Row{false, 400}, Row{true, 2000}}) {
+    SCOPED_TRACE(row.reportsProgress);
+    StartWithReceivedParts({{"reportsInstallProgress", row.reportsProgress},
+                            {"installSecondsPerPart", row.secondsPerPart}},
+                           {"a.qel", "b.qel", "c.qel"});
+    EXPECT_EQ(Install(3), 1) << engine().messageText;
+    const uint64_t totalMs = 3000u * static_cast<uint64_t>(row.secondsPerPart);
+    EXPECT_GE(elapsedMs, totalMs);
+    EXPECT_LT(elapsedMs, totalMs + 1000);
+    EXPECT_EQ(window.Texts(), (std::vector<std::string>{"Installing (1/3)" + kMinutes,
+                                                        "Installing (2/3)" + kMinutes,
+                                                        "Installing (3/3)" + kMinutes}));
+  }
+}
+
 TEST_F(InstallTest, ScannerAlreadyDoneCountsAsInstalled) {
-  Start({{"installSecondsPerPart", 0}});
+  StartWithReceivedParts({{"installSecondsPerPart", 0}});
   EXPECT_EQ(Install(), 1);
   EXPECT_EQ(elapsedMs, 0u);
   EXPECT_EQ(window.Values(UM_PROGRESS_STEP), (std::vector<WParam>{15, 90}));
@@ -135,8 +157,7 @@ TEST_F(InstallTest, Failures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    sim.reset();
-    Start({{"faults", {row.fault}}});
+    StartWithReceivedParts({{"faults", {row.fault}}});
     EXPECT_EQ(Install(), 0);
     EXPECT_EQ(engine().messageText, row.text);
   }

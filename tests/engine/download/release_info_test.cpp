@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -10,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/download/file_transfer.h"
 #include "engine/messages.h"
-#include "support/engine_fixture.h"
-#include "support/sim_fixture.h"
+#include "support/scanner_session_fixture.h"
 
 namespace pellamar {
 namespace {
@@ -65,26 +62,9 @@ TEST(AdditionalInfoRecordTest, TextThatDoesNotFitLeavesItsFieldZero) {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// An open scanner in an update session (command 0x80), with the simulator on the test's clock.
-class RecordsTest : public EngineTest {
+// An open scanner in an update session, and the package description files as text.
+class RecordsTest : public ScannerSessionTest {
  protected:
-  void Start(const json& changes = json::object()) {
-    sim.reset();
-    sim = std::make_unique<SimFixture>(
-        SimFixture::Config({SimFixture::Scanner("scanner-1", changes)}), &clock);
-    ASSERT_TRUE(sim->OpenFirstScanner(&id));
-    ASSERT_TRUE(sim->Command(id, 0x80));
-    Forget();
-  }
-  void Forget() {
-    sim->ClearLog();
-    window.Clear();
-  }
-
-  // The buffer writes and reads since the last Forget().
-  std::vector<std::string> Exchanges() { return sim->BufferExchanges(); }
-  json Info() { return sim->ScannerInfo("scanner-1"); }
-
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -98,10 +78,6 @@ class RecordsTest : public EngineTest {
     for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
   }
-
-  std::unique_ptr<SimFixture> sim;
-  int32_t id = 0;
-  std::vector<uint8_t> work = std::vector<uint8_t>(kWorkBufferSize);
 };
 
 TEST_F(RecordsTest, DescriptionGoesInTextMode) {
