@@ -88,16 +88,18 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
 int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount,
                      uint8_t* workBuffer, int32_t* cancelled) {
   SendToWindow(engine, UM_ENABLE_CANCEL, 1);
-  if (CancelRequested(engine)) {
-    SetCancelled(cancelled);
-    return 1;
-  }
   engine.transferFileCount = partCount;
   engine.transferFileNumber = 1;
 
   ScanLibrary& lib = engine.scanLib();
   uint8_t request[kFileNameLength];
   for (;;) {
+    // Before every part the scanner asks for: a scanner that keeps asking (say, for a part that
+    // sends no chunk, where nothing else polls) can always be cancelled.
+    if (CancelRequested(engine)) {
+      SetCancelled(cancelled);
+      return 1;
+    }
     if (lib.scanReadBuffer(scannerId, request, 1, kFileNameBuffer, 0, kFileNameLength) != 0) {
       engine.messageText = "Read fileName Error (" + LastAscText(lib, scannerId) + ")!";
       return 0;
