@@ -9,7 +9,8 @@
 namespace qelsim {
 
 std::string Cp1252ToUtf8(std::string_view text);
-// Characters without a Windows-1252 form become '?'.
+// Characters without a Windows-1252 form become '?', and so does each byte that starts no
+// well-formed UTF-8 sequence (decoding goes on at the next byte).
 std::string Utf8ToCp1252(std::string_view text);
 // The 8-bit text at the start of a field: up to its first zero byte, never past `size`.
 std::string FieldText(const uint8_t* field, size_t size);

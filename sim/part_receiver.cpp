@@ -87,6 +87,8 @@ void PartReceiver::Reset() {
   header_.clear();
   headerDone_ = false;
   headerTooLong_ = false;
+  headerValid_ = false;
+  parsed_ = PartHeader{};
   total_ = 0;
   content_ = 0;
   crc_ = 0;
@@ -108,6 +110,8 @@ void PartReceiver::Feed(const uint8_t* data, size_t size) {
     }
     if (lf == nullptr) return;
     headerDone_ = true;
+    if (!header_.empty() && header_.back() == '\r') header_.pop_back();
+    headerValid_ = !headerTooLong_ && ParsePartHeader(header_, parsed_);
     data += take + 1;
     size -= take + 1;
   }
@@ -149,11 +153,10 @@ void PartReceiver::ScanMarker(const uint8_t* data, size_t size) {
 PartReceiver::Result PartReceiver::Finish() {
   Result r;
   r.received = content_;
-  std::string line = header_;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  r.header = parsed_;
   if (!headerDone_) {
     r.reason = "no header line";
-  } else if (headerTooLong_ || !ParsePartHeader(line, r.header)) {
+  } else if (!headerValid_) {
     r.reason = "bad header line";
   } else if (r.header.size != content_) {
     r.reason = "size " + std::to_string(content_) + " instead of " + std::to_string(r.header.size);

@@ -38,6 +38,9 @@ class PartReceiver {
   bool Active() const { return total_ > 0; }
   uint64_t total() const { return total_; }
   void Feed(const uint8_t* data, size_t size);
+  // True once the header line was read and the size it declares has arrived (or been passed):
+  // the part is over and can be judged. A part whose header line is unreadable never is.
+  bool Complete() const { return headerValid_ && content_ >= parsed_.size; }
   // Judges what was fed since the last Reset, then resets.
   Result Finish();
 
@@ -48,6 +51,8 @@ class PartReceiver {
   std::string header_;
   bool headerDone_ = false;
   bool headerTooLong_ = false;
+  bool headerValid_ = false;  // header line done and parsed into parsed_
+  PartHeader parsed_;
   uint64_t total_ = 0;
   uint64_t content_ = 0;
   uint32_t crc_ = 0;

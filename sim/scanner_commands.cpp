@@ -116,8 +116,12 @@ int32_t VirtualScanner::PartChunk(const uint8_t* data, int32_t length) {
     error_ = 0;
     chunks_ = 0;
   }
+  chunkRefused_ = false;
+  awaitingPart_ = false;
   receiver_.Feed(data, static_cast<size_t>(length));
   ++chunks_;
+  // The part is over once the size its header declares has arrived.
+  if (receiver_.Complete()) FinishPart();
   return kOk;
 }
 
@@ -212,6 +216,30 @@ void VirtualScanner::FinishTransfers() {
   if (describing_) JudgeDescription();
   if (receiver_.Active()) FinishPart();
   if (dataActive_) FinishDataFile();
+  chunkRefused_ = false;
+  awaitingPart_ = false;
+}
+
+void VirtualScanner::FinishTransfersAtStatusRead() {
+  if (describing_) JudgeDescription();
+  if (dataActive_) FinishDataFile();
+  // The host asks why a chunk was refused: the read only reports, the part goes on with the
+  // next chunk.
+  if (chunkRefused_) return;
+  if (receiver_.Active()) {
+    FinishPart();  // short of its declared size, or its header line unreadable
+  } else if (awaitingPart_) {
+    FinishMissingPart();
+  }
+}
+
+void VirtualScanner::FinishMissingPart() {
+  awaitingPart_ = false;
+  error_ = kErrInvalidPart;
+  missingNames_.insert(currentRequest_);
+  receivedLog_.push_back(currentRequest_ + " refused: nothing received");
+  if (receivedLog_.size() > kKeptReceived) receivedLog_.erase(receivedLog_.begin());
+  currentRequest_.clear();
 }
 
 void VirtualScanner::JudgeDescription() {
@@ -244,6 +272,7 @@ void VirtualScanner::JudgeDescription() {
   }
   toRequest_.clear();
   receivedNames_.clear();
+  missingNames_.clear();
   currentRequest_.clear();
   for (const std::string& part : pkg.parts) {
     const auto it = std::find_if(state_.parts.begin(), state_.parts.end(),

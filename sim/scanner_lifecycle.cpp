@@ -90,9 +90,12 @@ void VirtualScanner::ResetSession() {
   wantsDate_ = false;
   toRequest_.clear();
   receivedNames_.clear();
+  missingNames_.clear();
   currentRequest_.clear();
+  awaitingPart_ = false;
   packageMode_ = false;
   receiver_.Reset();
+  chunkRefused_ = false;
   staged_.clear();
   installing_ = false;
   installingParts_.clear();

@@ -92,11 +92,12 @@ int32_t VirtualScanner::NextRequestedName(uint8_t* buffer, int32_t length) {
   FinishTransfers();
   currentRequest_.clear();
   for (const std::string& name : toRequest_) {
-    if (receivedNames_.count(name) == 0) {
+    if (receivedNames_.count(name) == 0 && missingNames_.count(name) == 0) {
       currentRequest_ = name;
       break;
     }
   }
+  awaitingPart_ = !currentRequest_.empty();
   uint8_t record[kNameSize];
   PutField(record, kNameSize, currentRequest_.empty() ? kNoMoreFiles : config_.namePrefix + currentRequest_);
   return Copy(buffer, length, record, kNameSize);
@@ -108,7 +109,7 @@ int32_t VirtualScanner::ReadBuffer(uint8_t* buffer, int32_t mode, int32_t buffer
   if (length < 1) return Refuse(kAscInvalidParameter);
   switch (bufferId) {
     case 0x80: {
-      FinishTransfers();
+      FinishTransfersAtStatusRead();
       uint8_t record[kStatusSize];
       StatusRecord(record);
       return Copy(buffer, length, record, kStatusSize);

@@ -13,6 +13,7 @@ namespace qelsim {
 namespace {
 
 constexpr const char* kBuiltIn = "(built-in fleet)";
+constexpr int32_t kPartBuffer = 0x85;  // part file chunks
 
 bool ReadFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -385,9 +386,13 @@ int32_t Simulator::WriteBuffer(int32_t id, const uint8_t* data, int32_t mode, in
                                int32_t offset, int32_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (data == nullptr || length <= 0) return kBadArgument;
-  return OnScanner("scanWriteBuffer", id, bufferId, length, data, true, [&](VirtualScanner& s) {
+  const int32_t result = OnScanner("scanWriteBuffer", id, bufferId, length, data, true, [&](VirtualScanner& s) {
     return s.WriteBuffer(data, mode, bufferId, offset, length);
   });
+  if (bufferId == kPartBuffer && result != kOk && result != kShortRecord) {
+    if (VirtualScanner* scanner = Find(id)) scanner->PartChunkRefused();
+  }
+  return result;
 }
 
 int32_t Simulator::ReadBuffer(int32_t id, uint8_t* buffer, int32_t mode, int32_t bufferId, int32_t offset,

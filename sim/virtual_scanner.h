@@ -43,6 +43,9 @@ class VirtualScanner {
   int32_t lastAsc() const { return asc_; }
   void SetAsc(int32_t asc) { asc_ = asc; }
   void RaiseDeviceError(uint8_t code) { oneShotError_ = code; }
+  // A write to the part buffer was refused (by the scanner or a fault knob): its bytes are lost,
+  // and the status read that follows does not end the part.
+  void PartChunkRefused() { chunkRefused_ = true; }
   // True once after the persistent state changed; the simulator then saves it.
   bool TakeDirty();
 
@@ -104,8 +107,13 @@ class VirtualScanner {
   int32_t SerialWrite(const uint8_t* data, int32_t length);
   int32_t EraseWrite(const uint8_t* data, int32_t length);
 
-  // What a status read ends: a description, a part file or a data file.
+  // What a command, a name request or a data file name ends: a description, a part file or a
+  // data file.
   void FinishTransfers();
+  // What a status read ends; after a refused chunk an open part is kept.
+  void FinishTransfersAtStatusRead();
+  // A name request that got no data: the request is over with error 7.
+  void FinishMissingPart();
   void JudgeDescription();
   void FinishPart();
   void FinishDataFile();
@@ -151,13 +159,16 @@ class VirtualScanner {
   bool wantsDate_ = false;
   std::vector<std::string> toRequest_;
   std::set<std::string> receivedNames_;
+  std::set<std::string> missingNames_;  // requests that got no data; not asked for again
   std::string currentRequest_;
+  bool awaitingPart_ = false;  // currentRequest_ was answered and no chunk has come since
   bool packageMode_ = false;  // download mode entered for a described package
 
   // Part files.
   PartReceiver receiver_;
   std::vector<StagedPart> staged_;
   uint32_t chunks_ = 0;
+  bool chunkRefused_ = false;  // the last part chunk was refused
   std::vector<std::string> receivedLog_;  // newest last, bounded
 
   // Installation.

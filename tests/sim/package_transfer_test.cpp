@@ -148,6 +148,105 @@ TEST_F(SimPartTransfer, RequestedNamesCarryTheConfiguredFolderPart) {
   EXPECT_EQ(d.NextName(id), "fw\\scan.qel");
 }
 
+TEST_F(SimPartTransfer, PartEndsWhenItsDeclaredSizeHasArrived) {
+  SetUpScanner();
+  ASSERT_EQ(d.NextName(id), "main.qel");
+  ASSERT_EQ(d.Send(id, 0x85, ReadFile(package + "main.qel"), 40000), 0);
+  EXPECT_EQ(sim->ScannerInfo("t")["received"], nlohmann::json({"main.qel ok (98304 bytes in 3 chunks)"}))
+      << "judged without waiting for the status read";
+  EXPECT_EQ(d.StatusOf(id)[0], 0);
+
+  // One byte more than declared, in the chunk that completes the part.
+  ASSERT_EQ(d.NextName(id), "scan.qel");
+  std::vector<uint8_t> longer = ReadFile(package + "scan.qel");
+  longer.push_back('x');
+  ASSERT_EQ(d.Send(id, 0x85, longer), 0);
+  EXPECT_EQ(d.StatusOf(id)[0], qelsim::kErrInvalidPart);
+  EXPECT_EQ(d.NextName(id), "scan.qel");
+}
+
+// The tool reads the status after a refused chunk and goes on with the next chunk when it shows no
+// device error; that read must not end the part.
+TEST_F(SimPartTransfer, StatusReadAfterARefusedChunkOnlyReports) {
+  struct Row {
+    const char* what;
+    nlohmann::json fault;   // on the second chunk of main.qel
+    uint8_t errorAfterRefusal;
+    bool resendRefused;     // sends the refused chunk again before the rest
+    uint8_t errorAtEnd;     // after the last chunk (when the first read showed no error)
+  };
+  const nlohmann::json refused = {{"op", "scanWriteBuffer"}, {"buffer", 0x85}, {"call", 2}};
+  nlohmann::json refusedWith7 = refused;
+  refusedWith7["deviceError"] = 7;
+  const Row rows[] = {
+      {"without a device error, refused chunk sent again", refused, 0, true, 0},
+      {"without a device error, refused chunk skipped", refused, 0, false, qelsim::kErrInvalidPart},
+      {"with device error 7", refusedWith7, qelsim::kErrInvalidPart, true, 0},
+  };
+  constexpr size_t kChunk = 40000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    nlohmann::json s = FastScanner("t");
+    s["faults"] = {row.fault};
+    SetUpScanner(s);
+    const std::vector<uint8_t> part = ReadFile(package + "main.qel");
+    ASSERT_GT(part.size(), 2 * kChunk);
+    ASSERT_EQ(d.NextName(id), "main.qel");
+    ASSERT_EQ(d.api.write(id, part.data(), 1, 0x85, 0, kChunk), 0);
+    ASSERT_EQ(d.api.write(id, part.data() + kChunk, 1, 0x85, 0, kChunk), qelsim::kRejected);
+    EXPECT_EQ(d.StatusOf(id)[0], row.errorAfterRefusal);
+    EXPECT_EQ(d.StatusOf(id)[0], 0) << "a device error shows once";
+    EXPECT_TRUE(sim->ScannerInfo("t")["received"].empty()) << "the part is still open";
+    if (row.errorAfterRefusal != 0) {
+      d.api.closeLib();
+      continue;  // the tool stops here
+    }
+    const size_t from = row.resendRefused ? kChunk : 2 * kChunk;
+    ASSERT_EQ(d.Send(id, 0x85, std::vector<uint8_t>(part.begin() + static_cast<std::ptrdiff_t>(from), part.end()),
+                     kChunk),
+              0);
+    EXPECT_EQ(d.StatusOf(id)[0], row.errorAtEnd);
+    const auto received = sim->ScannerInfo("t")["received"];
+    ASSERT_EQ(received.size(), 1u);
+    if (row.errorAtEnd == 0) {
+      EXPECT_EQ(received[0], "main.qel ok (98304 bytes in 3 chunks)");
+      EXPECT_EQ(d.NextName(id), "scan.qel");
+    } else {
+      EXPECT_NE(received[0].get<std::string>().find("main.qel refused: size"), std::string::npos) << received;
+      EXPECT_EQ(d.NextName(id), "main.qel");
+    }
+    d.api.closeLib();
+  }
+}
+
+TEST_F(SimPartTransfer, RequestAnsweredWithNothingEndsWithErrorSevenAtTheStatusRead) {
+  SetUpScanner();
+  ASSERT_EQ(d.NextName(id), "main.qel");
+  EXPECT_EQ(d.StatusOf(id)[0], qelsim::kErrInvalidPart);
+  EXPECT_EQ(sim->ScannerInfo("t")["received"], nlohmann::json({"main.qel refused: nothing received"}));
+  EXPECT_EQ(d.NextName(id), "scan.qel") << "the request is over";
+  ASSERT_EQ(d.Send(id, 0x85, ReadFile(package + "scan.qel")), 0);
+  EXPECT_EQ(d.StatusOf(id)[0], 0);
+  EXPECT_EQ(d.NextName(id), "_NO_MORE_FILES_");
+
+  // A new package description starts the flow over.
+  d.Describe(id, package);
+  EXPECT_EQ(d.NextName(id), "main.qel");
+}
+
+TEST_F(SimPartTransfer, RefusedFirstChunkIsNotAPartAnsweredWithNothing) {
+  nlohmann::json s = FastScanner("t");
+  s["faults"] = {{{"op", "scanWriteBuffer"}, {"buffer", 0x85}, {"call", 1}}};
+  SetUpScanner(s);
+  ASSERT_EQ(d.NextName(id), "main.qel");
+  const std::vector<uint8_t> part = ReadFile(package + "main.qel");
+  ASSERT_EQ(d.Send(id, 0x85, part), qelsim::kRejected);
+  EXPECT_EQ(d.StatusOf(id)[0], 0);
+  ASSERT_EQ(d.Send(id, 0x85, part), 0);
+  EXPECT_EQ(d.StatusOf(id)[0], 0);
+  EXPECT_EQ(d.NextName(id), "scan.qel");
+}
+
 TEST(SimPartTransferOutsideDownloadMode, ChunksAndNameRequestsAreRefusedWithErrorTen) {
   SimFixture sim(SimFixture::Config({FastScanner("o")}));
   const std::string package = sim.WritePackage();
