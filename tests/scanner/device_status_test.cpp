@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "scanner/scan_lib.h"
 #include "support/engine_fixture.h"
+#include "support/faulty_scan_library.h"
 #include "support/sim_fixture.h"
 
 namespace pellamar {
@@ -121,25 +123,21 @@ TEST(ReadDeviceStatusTest, EveryUpdateErrorCodeHasItsText) {
     rows.push_back({code, "main.qel", "\nFW Update Error (" + std::to_string(code) + ")!"});
   }
 
-  // One scanner whose n-th status read carries the code of row n.
-  json faults = json::array();
+  // The n-th status read answers a record with the code of row n.
+  FaultyScanLibrary lib(ScanLib::Instance());
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].code == 0) continue;
-    faults.push_back({{"op", "scanReadBuffer"}, {"buffer", 0x80}, {"call", i + 1}, {"result", 0},
-                      {"deviceError", rows[i].code}});
+    std::vector<uint8_t> record(kStatusRecordSize, 0);
+    record[0] = static_cast<uint8_t>(rows[i].code);
+    lib.Replace("scanReadBuffer", kStatusBufferId, record, static_cast<uint32_t>(i + 1));
   }
-  json scanner = SimFixture::Scanner("s");
-  scanner["faults"] = faults;
-  SimFixture sim(SimFixture::Config({scanner}));
   EngineFixture fixture;
+  fixture.scanLibrary = &lib;
   DownloadEngine& engine = fixture.engine();
-  int32_t id = 0;
-  ASSERT_TRUE(sim.OpenFirstScanner(&id));
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.code << " \"" << row.fileName << "\"");
     engine.messageText = "previous";
     std::array<uint8_t, kStatusRecordSize> record{};
-    EXPECT_EQ(ReadDeviceStatus(record.data(), engine, id, row.fileName), row.code == 0);
+    EXPECT_EQ(ReadDeviceStatus(record.data(), engine, 1, row.fileName), row.code == 0);
     EXPECT_EQ(engine.messageText, row.code == 0 ? "previous" : row.text);
     EXPECT_EQ(record[0], row.code);
   }
@@ -156,22 +154,16 @@ TEST(ReadDeviceStatusTest, ReadFailureShowsTheCodeAsFourUpperCaseHexDigits) {
       {0xFFFF, "Read Status Error (FFFF)!"},
       {0, "Read Status Error (0000)!"},
   };
-  json faults = json::array();
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    faults.push_back({{"op", "scanReadBuffer"}, {"buffer", 0x80}, {"call", i + 1}, {"result", -1},
-                      {"asc", rows[i].asc}});
-  }
-  json scanner = SimFixture::Scanner("s");
-  scanner["faults"] = faults;
-  SimFixture sim(SimFixture::Config({scanner}));
+  FaultyScanLibrary lib(ScanLib::Instance());
+  lib.Fail("scanReadBuffer", -1, 1, 0);
   EngineFixture fixture;
+  fixture.scanLibrary = &lib;
   DownloadEngine& engine = fixture.engine();
-  int32_t id = 0;
-  ASSERT_TRUE(sim.OpenFirstScanner(&id));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
+    lib.SetLastAsc(row.asc);
     std::array<uint8_t, kStatusRecordSize> record{};
-    EXPECT_FALSE(ReadDeviceStatus(record.data(), engine, id, "main.qel"));
+    EXPECT_FALSE(ReadDeviceStatus(record.data(), engine, 1, "main.qel"));
     EXPECT_EQ(engine.messageText, row.text);
   }
 }

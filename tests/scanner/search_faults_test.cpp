@@ -21,13 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-json Named(const std::string& name, json overrides = json::object()) {
-  json s = SimFixture::Scanner(name);
-  s["inquiry"]["product"] = name;
-  s.merge_patch(overrides);
-  return s;
-}
-
 class SearchFaultsTest : public EngineTest {
  protected:
   SearchFaultsTest() { scanLibrary = &lib; }
@@ -64,12 +57,12 @@ class SearchFaultsTest : public EngineTest {
 
 TEST_F(SearchFaultsTest, EveryScannerOpenedIsClosedOnceWhateverWayItLeaves) {
   const json fleet = SimFixture::Config({
-      Named("added"),
-      Named("inquiry-fails"),                        // the second inquiry is refused below
-      Named("unsupported", {{"supportLevel", 5}}),
-      Named("other-board", {{"boardLetter", "E"}}),
-      Named("no-pages", {{"identityPage", "none"}}),
-      Named("added-too"),
+      SimFixture::Named("added"),
+      SimFixture::Named("inquiry-fails"),                        // the second inquiry is refused below
+      SimFixture::Named("unsupported", {{"supportLevel", 5}}),
+      SimFixture::Named("other-board", {{"boardLetter", "E"}}),
+      SimFixture::Named("no-pages", {{"identityPage", "none"}}),
+      SimFixture::Named("added-too"),
   });
   lib.Fail("scanInquiry", -1, /*nth=*/2);
   const RecordedMessage end = Search(fleet, /*packageBeside=*/true);
@@ -87,7 +80,7 @@ TEST_F(SearchFaultsTest, EveryScannerOpenedIsClosedOnceWhateverWayItLeaves) {
 
 TEST_F(SearchFaultsTest, ScannerThatCannotBeOpenedIsNeitherExaminedNorClosed) {
   lib.Fail("scanOpenScanner", -151, /*nth=*/1);
-  const RecordedMessage end = Search(SimFixture::Config({Named("busy"), Named("free")}));
+  const RecordedMessage end = Search(SimFixture::Config({SimFixture::Named("busy"), SimFixture::Named("free")}));
   EXPECT_EQ(end.lparam, 2);
   ASSERT_EQ(engine().scannerCount, 1);
   EXPECT_EQ(engine().scanners[0].productName, "free");

@@ -22,14 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-// A supported USB scanner whose product identification is its name.
-json Named(const std::string& name, json overrides = json::object()) {
-  json s = SimFixture::Scanner(name);
-  s["inquiry"]["product"] = name;
-  s.merge_patch(overrides);
-  return s;
-}
-
 class SearchTest : public EngineTest {
  protected:
   // Opens the library on a fresh engine and fleet, then runs a whole search on a worker thread;
@@ -77,16 +69,16 @@ class SearchTest : public EngineTest {
 
 TEST_F(SearchTest, OnlySupportedScannersEnterTheTable) {
   const json fleet = SimFixture::Config({
-      Named("lvl7"),
-      Named("lvl6-146", {{"supportLevel", 6}, {"support146", 8}}),
-      Named("lvl6", {{"supportLevel", 6}, {"support146", 0}}),
-      Named("lvl5-146", {{"supportLevel", 5}, {"support146", 8}}),
-      Named("page-ff", {{"identityPage", "FF"}}),
-      Named("no-page", {{"identityPage", "none"}}),
-      Named("kind-7", {{"connection", 7}}),
-      Named("no-inquiry", {{"faults", {{{"op", "scanInquiry"}, {"call", 1}, {"result", -1}}}}}),
-      Named("no-open", {{"faults", {{{"op", "scanOpenScanner"}, {"call", 1}, {"result", -151}}}}}),
-      Named("last"),
+      SimFixture::Named("lvl7"),
+      SimFixture::Named("lvl6-146", {{"supportLevel", 6}, {"support146", 8}}),
+      SimFixture::Named("lvl6", {{"supportLevel", 6}, {"support146", 0}}),
+      SimFixture::Named("lvl5-146", {{"supportLevel", 5}, {"support146", 8}}),
+      SimFixture::Named("page-ff", {{"identityPage", "FF"}}),
+      SimFixture::Named("no-page", {{"identityPage", "none"}}),
+      SimFixture::Named("kind-7", {{"connection", 7}}),
+      SimFixture::Named("no-inquiry", {{"faults", {{{"op", "scanInquiry"}, {"call", 1}, {"result", -1}}}}}),
+      SimFixture::Named("no-open", {{"faults", {{{"op", "scanOpenScanner"}, {"call", 1}, {"result", -151}}}}}),
+      SimFixture::Named("last"),
   });
   RecordedMessage end = Search(fleet);
   EXPECT_EQ(end.wparam, 1u);
@@ -101,7 +93,7 @@ TEST_F(SearchTest, OnlySupportedScannersEnterTheTable) {
 }
 
 TEST_F(SearchTest, EntriesTakeEveryFieldFromTheScannersAnswers) {
-  json plain = Named("usb-plain", {{"network", nullptr},
+  json plain = SimFixture::Named("usb-plain", {{"network", nullptr},
                                    {"inquiry", {{"product", "QS-4100"}}},
                                    {"serialNumber", "ZQ0000000001"},
                                    {"mac", "00-00-00-00-00-00"},
@@ -120,19 +112,19 @@ TEST_F(SearchTest, EntriesTakeEveryFieldFromTheScannersAnswers) {
   json sameHost = SimFixture::NetworkScanner("net-same", "10.1.2.5", "10.1.2.5");
   sameHost["mac"] = "00-1B-2C-00-00-44";
   // Texts that fill their whole fields: inquiry vendor and product, the 12-character serial.
-  json full = Named("scsi-ff", {{"connection", 2},
+  json full = SimFixture::Named("scsi-ff", {{"connection", 2},
                                 {"identityPage", "FF"},
                                 {"serialNumber", "ABCDEFGHIJKL"},
                                 {"inquiry", {{"vendor", "VENDOR12"}, {"product", "ABCDEFGHIJKLMNOP"}}},
                                 {"network", nullptr},
                                 {"mac", "00-1B-2C-00-00-55"}});
-  json shortPage = Named("1394-short", {{"connection", 3},
+  json shortPage = SimFixture::Named("1394-short", {{"connection", 3},
                                         {"identityLength", 176},
                                         {"serialNumber", ""},
                                         {"inquiry", {{"product", "QS-4100"}}},
                                         {"network", nullptr},
                                         {"mac", "00-1B-2C-00-00-66"}});
-  json secondUsb = Named("usb2", {{"connection", 5},
+  json secondUsb = SimFixture::Named("usb2", {{"connection", 5},
                                   {"readiness", 10},
                                   {"inquiry", {{"product", "QS-4100"}}},
                                   {"network", nullptr},
@@ -234,7 +226,7 @@ TEST_F(SearchTest, RestoreFlagsFollowTheLastScannerExamined) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Search(SimFixture::Config({Named("first", row.first), Named("last", row.last)}));
+    Search(SimFixture::Config({SimFixture::Named("first", row.first), SimFixture::Named("last", row.last)}));
     ASSERT_EQ(ProductNames(), (std::vector<std::string>{"first", "last"}));
     EXPECT_EQ(engine().restoreMacAddress, row.restoreMac);
     EXPECT_EQ(engine().restoreSerialNumber, row.restoreSerial);
@@ -242,7 +234,7 @@ TEST_F(SearchTest, RestoreFlagsFollowTheLastScannerExamined) {
 }
 
 TEST_F(SearchTest, ScannerFoundOpenIsExaminedWithoutOpeningAndClosedAfterwards) {
-  const json fleet = SimFixture::Config({Named("a"), Named("held"), Named("c")});
+  const json fleet = SimFixture::Config({SimFixture::Named("a"), SimFixture::Named("held"), SimFixture::Named("c")});
   RecordedMessage end = Search(fleet, [&](DownloadEngine&) {
     // Opened by this process before the search, so the enumeration reports it open.
     ASSERT_EQ(ScanLib::Instance().scanOpenScanner(sim_->ScannerInfo("held")["id"]), 0);
@@ -279,8 +271,8 @@ TEST_F(SearchTest, AutomaticModeAndPartFilesStopEarly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    json fleet = SimFixture::Config({Named("first", row.firstSupported ? json::object() : unsupported),
-                                     Named("second"), Named("third")});
+    json fleet = SimFixture::Config({SimFixture::Named("first", row.firstSupported ? json::object() : unsupported),
+                                     SimFixture::Named("second"), SimFixture::Named("third")});
     RecordedMessage end = Search(fleet, [&](DownloadEngine& e) {
       e.automaticMode = row.automatic;
       e.commandLineParts = row.parts;
@@ -295,7 +287,7 @@ TEST_F(SearchTest, TableHoldsAtMostOneHundredScanners) {
   // The simulator offers at most 100 scanners: the search must stop with the 100th, without
   // asking the enumeration for another one.
   std::vector<json> scanners;
-  for (int i = 0; i < 100; ++i) scanners.push_back(Named("s" + std::to_string(i)));
+  for (int i = 0; i < 100; ++i) scanners.push_back(SimFixture::Named("s" + std::to_string(i)));
   RecordedMessage end = Search(SimFixture::Config(scanners));
   EXPECT_EQ(end.wparam, 1u);
   EXPECT_EQ(end.lparam, 100);
@@ -309,7 +301,7 @@ TEST_F(SearchTest, TableHoldsAtMostOneHundredScanners) {
 
 TEST_F(SearchTest, CancelEndsTheSearchWithAnEmptyTable) {
   RecordedMessage end =
-      Search(SimFixture::Config({Named("a"), Named("b", {{"supportLevel", 1}}), Named("c"), Named("d")}),
+      Search(SimFixture::Config({SimFixture::Named("a"), SimFixture::Named("b", {{"supportLevel", 1}}), SimFixture::Named("c"), SimFixture::Named("d")}),
              [&](DownloadEngine& e) {
                // The request comes while "b" is examined; it is seen after the next added one.
                window.On(UM_PROGRESS, [&e](const RecordedMessage& m) {
@@ -327,7 +319,7 @@ TEST_F(SearchTest, CancelEndsTheSearchWithAnEmptyTable) {
 }
 
 TEST_F(SearchTest, ClosedLibraryFindsNothing) {
-  RecordedMessage end = Search(SimFixture::Config({Named("a")}), [](DownloadEngine& e) {
+  RecordedMessage end = Search(SimFixture::Config({SimFixture::Named("a")}), [](DownloadEngine& e) {
     ScanLib::Instance().scanCloseLib();
     e.libraryOpen = 0;
   });
@@ -338,9 +330,9 @@ TEST_F(SearchTest, ClosedLibraryFindsNothing) {
 }
 
 TEST_F(SearchTest, PackageBesideTheProgramKeepsTheScannersItFits) {
-  json fits = Named("fits");
-  json otherBoard = Named("other-board", {{"boardLetter", "E"}});
-  json unsetModel = Named("unset-model", {{"productId", "00"}});
+  json fits = SimFixture::Named("fits");
+  json otherBoard = SimFixture::Named("other-board", {{"boardLetter", "E"}});
+  json unsetModel = SimFixture::Named("unset-model", {{"productId", "00"}});
   json config = SimFixture::Config({fits, otherBoard, unsetModel});
   RecordedMessage end = Search(config, [&](DownloadEngine& e) {
     e.packageBesideProgram = 1;

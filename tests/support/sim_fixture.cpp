@@ -67,6 +67,13 @@ nlohmann::json SimFixture::Scanner(const std::string& name, const nlohmann::json
   return scanner;
 }
 
+nlohmann::json SimFixture::Named(const std::string& name, const nlohmann::json& overrides) {
+  nlohmann::json scanner = Scanner(name);
+  scanner["inquiry"]["product"] = name;
+  scanner.merge_patch(overrides);
+  return scanner;
+}
+
 nlohmann::json SimFixture::NetworkScanner(const std::string& name, const std::string& ip,
                                           const std::string& hostName) {
   nlohmann::json s = Scanner(name);

@@ -35,6 +35,10 @@ class SimFixture {
   static nlohmann::json Scanner(const std::string& name);
   // The same with `changes` over its top-level keys, each replaced whole (json::update).
   static nlohmann::json Scanner(const std::string& name, const nlohmann::json& changes);
+  // Scanner(name) whose inquiry product identification is its name, with `overrides` merged in
+  // (json::merge_patch: nested objects are merged, null removes a key).
+  static nlohmann::json Named(const std::string& name,
+                              const nlohmann::json& overrides = nlohmann::json::object());
   // The same scanner on the network, with address and host name; it does not reinitialise.
   static nlohmann::json NetworkScanner(const std::string& name, const std::string& ip,
                                        const std::string& hostName);
