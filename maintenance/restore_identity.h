@@ -1,0 +1,18 @@
+// Putting a scanner's MAC address and serial number back after a flash image.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/download_engine.h"
+
+namespace pellamar {
+
+// Download thread, with the selected scanner open under scannerId. Unless in wizard mode, asks
+// whether to restore (the answer sets both restoreMacAddress and restoreSerialNumber); writes the
+// MAC address recorded by the search (when valid) and the serial number (when present), then
+// reboots the scanner and waits for it (bootSeconds as for WaitForReboot; scannerId may change).
+// 0 = restored and back, or nothing to restore; -1 = failed with messageText set; -2 = the reboot
+// wait was cancelled.
+int RestoreIdentity(DownloadEngine& engine, int32_t& scannerId, uint32_t bootSeconds);
+
+}  // namespace pellamar
