@@ -30,7 +30,6 @@ QComboBox* MakeCombo(int id, QWidget* parent) {
 QLineEdit* MakeEdit(int id, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::number(id));
-  edit->setValidator(new UpperCaseValidator(edit));
   return edit;
 }
 
@@ -90,7 +89,9 @@ CQelHWSettingsDlg::CQelHWSettingsDlg(const ModelSettingsForm& form, QWidget* par
   grid->setVerticalSpacing(3);
   const auto addField = [&](int row, int column, const QString& label, QWidget* control,
                             int span = 1) {
-    grid->addWidget(new QLabel(label, this), row, column, 1, span);
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(control);
+    grid->addWidget(caption, row, column, 1, span);
     grid->addWidget(control, row + 1, column, 1, span);
   };
   addField(0, 0, QStringLiteral("Boardtype"), boardType_);
@@ -121,8 +122,11 @@ CQelHWSettingsDlg::CQelHWSettingsDlg(const ModelSettingsForm& form, QWidget* par
   ShowEntry(boardType_, form_.boardType);
   ShowEntry(variant_, form_.variant);
   ShowEntry(revision_, form_.revision);
-  macAddress_->setText(QString::fromStdString(form_.macAddress).toUpper());
-  keyboardSwitch_->setText(QString::fromStdString(form_.keyboardSwitch).toUpper());
+  // Upper case for what the user types; a value the scanner holds stays as it is until edited.
+  macAddress_->setText(QString::fromStdString(form_.macAddress));
+  keyboardSwitch_->setText(QString::fromStdString(form_.keyboardSwitch));
+  macAddress_->setValidator(new UpperCaseValidator(macAddress_));
+  keyboardSwitch_->setValidator(new UpperCaseValidator(keyboardSwitch_));
   keyboardSwitch_->setEnabled(form_.keyboardSwitchEnabled);
   macAddress_->setEnabled(form_.macAddressEnabled);
   boardType_->setEnabled(form_.boardTypeEnabled);

@@ -37,7 +37,6 @@ CQelProductSettingsDlg::CQelProductSettingsDlg(const ProductSettingsForm& form, 
   vendor_->setMinimumContentsLength(24);
   serialNumber_ = new QLineEdit(this);
   serialNumber_->setObjectName(QString::number(kSerialNumberId));
-  serialNumber_->setValidator(new UpperCaseValidator(serialNumber_));
   serialNumber_->setMaxLength(kMaxSerialLength);
 
   auto* buttons = new QDialogButtonBox(this);
@@ -79,7 +78,9 @@ CQelProductSettingsDlg::CQelProductSettingsDlg(const ProductSettingsForm& form, 
     vendor_->setCurrentIndex(0);
     form_.vendorText.clear();
   }
-  serialNumber_->setText(QString::fromStdString(form_.serialNumber).toUpper());
+  // Upper case for what the user types; the number the scanner holds stays as it is until edited.
+  serialNumber_->setText(QString::fromStdString(form_.serialNumber));
+  serialNumber_->setValidator(new UpperCaseValidator(serialNumber_));
 
   connect(vendor_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (form_.hasVendorList && index >= 0) form_.vendorText = vendor_->itemText(index).toStdString();

@@ -4,7 +4,9 @@ namespace pellamar {
 
 UpperCaseValidator::UpperCaseValidator(QObject* parent) : QValidator(parent) {}
 
-QValidator::State UpperCaseValidator::validate(QString& input, int&) const {
+QValidator::State UpperCaseValidator::validate(QString& input, int& position) const {
+  // A letter may grow in upper case (a sharp s becomes SS): the cursor stays behind what was typed.
+  position = static_cast<int>(input.left(position).toUpper().size());
   input = input.toUpper();
   return Acceptable;
 }

@@ -5,7 +5,8 @@
 
 namespace pellamar {
 
-// Turns every typed or pasted letter into upper case; accepts any text.
+// Turns every typed or pasted letter into upper case and keeps the cursor behind the typed text;
+// accepts any text.
 class UpperCaseValidator : public QValidator {
  public:
   explicit UpperCaseValidator(QObject* parent = nullptr);

@@ -6,9 +6,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QLineEdit>
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "platform/headless_prompts.h"
 #include "ui/qel_hw_settings_dlg.h"
@@ -42,6 +44,24 @@ void AskFromWorker(const std::function<void()>& ask, const std::function<void(QW
   worker.join();
   EXPECT_TRUE(finished);
   EXPECT_TRUE(answered);
+}
+
+// Every field of a form, for comparing whole forms.
+auto Fields(const ModelSettingsForm& f) {
+  return std::tie(f.keyboardSwitchEnabled, f.macAddressEnabled, f.boardTypeEnabled, f.boardType,
+                  f.revision, f.variant, f.macAddress, f.keyboardSwitch);
+}
+auto Fields(const ProductSettingsForm& f) {
+  return std::tie(f.hasVendorList, f.vendorList, f.vendorText, f.serialNumber);
+}
+
+// Types into a control of a dialog as a user does (through its validator).
+void TypeInto(QWidget* control, const QString& text) {
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (auto* combo = qobject_cast<QComboBox*>(control)) edit = combo->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  edit->insert(text);
 }
 
 TEST(QtPromptsTest, MessageBoxFromAWorkerIsShownOnTheUiThreadAndReturnsTheAnswer) {
@@ -133,6 +153,56 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
                 });
   EXPECT_FALSE(confirmed);
   EXPECT_EQ(form.variant, before.variant);
+  EXPECT_EQ(Fields(form), Fields(before));
+}
+
+// A worker gets every edited entry back, the flags untouched; a dialog cancelled or closed after
+// edits leaves the worker's form exactly as it was.
+TEST(QtPromptsTest, ModelSettingsFromAWorkerComeBackWholeOrNotAtAll) {
+  enum class End { Ok, Cancel, Close };
+  struct Row {
+    const char* name;
+    End end;
+  };
+  for (const Row& row : {Row{"ok", End::Ok}, Row{"cancel", End::Cancel}, Row{"close", End::Close}}) {
+    QtPrompts prompts;
+    ModelSettingsForm form;
+    form.keyboardSwitchEnabled = true;
+    form.macAddressEnabled = true;
+    form.boardTypeEnabled = false;
+    form.boardType = "SUD";
+    form.variant = "A";
+    form.revision = "5 (05H)";
+    form.keyboardSwitch = "00";
+    const ModelSettingsForm before = form;
+    bool confirmed = !(row.end == End::Ok);
+    AskFromWorker([&] { confirmed = prompts.EditModelSettings(form); },
+                  [&](QWidget* modal) {
+                    auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
+                    ASSERT_NE(dialog, nullptr) << row.name;
+                    TypeInto(dialog->Control(CQelHWSettingsDlg::kVariantId), "q");
+                    TypeInto(dialog->Control(CQelHWSettingsDlg::kRevisionId), "7 (07h)");
+                    TypeInto(dialog->Control(CQelHWSettingsDlg::kMacAddressId), "001b2c0000ff");
+                    TypeInto(dialog->Control(CQelHWSettingsDlg::kKeyboardSwitchId), "0a");
+                    switch (row.end) {
+                      case End::Ok: dialog->accept(); break;
+                      case End::Cancel: dialog->reject(); break;
+                      case End::Close: dialog->close(); break;
+                    }
+                  });
+    if (row.end == End::Ok) {
+      EXPECT_TRUE(confirmed);
+      ModelSettingsForm expected = before;
+      expected.variant = "Q";
+      expected.revision = "7 (07H)";
+      expected.macAddress = "001B2C0000FF";
+      expected.keyboardSwitch = "0A";
+      EXPECT_EQ(Fields(form), Fields(expected));
+    } else {
+      EXPECT_FALSE(confirmed) << row.name;
+      EXPECT_EQ(Fields(form), Fields(before)) << row.name;
+    }
+  }
 }
 
 TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
@@ -153,6 +223,50 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
                 });
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(form.vendorText, "OEM NORTH");
+}
+
+// The chosen vendor and the typed serial number reach the worker on OK; after Cancel or closing
+// the form is as it was, the vendor text included.
+TEST(QtPromptsTest, ProductSettingsFromAWorkerComeBackWholeOrNotAtAll) {
+  enum class End { Ok, Cancel, Close };
+  struct Row {
+    const char* name;
+    End end;
+  };
+  for (const Row& row : {Row{"ok", End::Ok}, Row{"cancel", End::Cancel}, Row{"close", End::Close}}) {
+    QtPrompts prompts;
+    ProductSettingsForm form;
+    form.hasVendorList = true;
+    form.vendorList = {"ZELMAR", "OEM NORTH  ", "ACME"};
+    form.vendorText = "ZELMAR";
+    form.serialNumber = "ZQ4100000017";
+    const ProductSettingsForm before = form;
+    bool confirmed = !(row.end == End::Ok);
+    AskFromWorker([&] { confirmed = prompts.EditProductSettings(form); },
+                  [&](QWidget* modal) {
+                    auto* dialog = qobject_cast<CQelProductSettingsDlg*>(modal);
+                    ASSERT_NE(dialog, nullptr) << row.name;
+                    qobject_cast<QComboBox*>(dialog->Control(CQelProductSettingsDlg::kVendorId))
+                        ->setCurrentIndex(1);
+                    TypeInto(dialog->Control(CQelProductSettingsDlg::kSerialNumberId),
+                             "zq4100000099");
+                    switch (row.end) {
+                      case End::Ok: dialog->accept(); break;
+                      case End::Cancel: dialog->reject(); break;
+                      case End::Close: dialog->close(); break;
+                    }
+                  });
+    if (row.end == End::Ok) {
+      EXPECT_TRUE(confirmed);
+      ProductSettingsForm expected = before;
+      expected.vendorText = "OEM NORTH  ";  // the entry as the scanner pads it
+      expected.serialNumber = "ZQ4100000099";
+      EXPECT_EQ(Fields(form), Fields(expected));
+    } else {
+      EXPECT_FALSE(confirmed) << row.name;
+      EXPECT_EQ(Fields(form), Fields(before)) << row.name;
+    }
+  }
 }
 
 TEST(QtPromptsTest, AHeadlessPlatformGetsHeadlessPrompts) {

@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "ui/qel_hw_settings_dlg.h"
 #include "ui/qel_product_settings_dlg.h"
@@ -19,9 +26,49 @@ using Product = CQelProductSettingsDlg;
 QComboBox* Combo(QDialog& dialog, int id) { return dialog.findChild<QComboBox*>(QString::number(id)); }
 QLineEdit* Edit(QDialog& dialog, int id) { return dialog.findChild<QLineEdit*>(QString::number(id)); }
 
-void PressEnter(QWidget* target) {
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
+void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(target, &press);
+}
+
+void PressEnter(QWidget* target) { PressKey(target, Qt::Key_Return); }
+
+// The line edit the user types into: the edit itself or the edit of an editable combo.
+QLineEdit* TypingField(QDialog& dialog, int id) {
+  if (QComboBox* combo = Combo(dialog, id)) return combo->lineEdit();
+  return Edit(dialog, id);
+}
+
+// Replaces the field's text as typing does, piece by piece.
+void Type(QDialog& dialog, int id, const std::vector<QString>& pieces) {
+  QLineEdit* field = TypingField(dialog, id);
+  field->selectAll();
+  field->del();
+  for (const QString& piece : pieces) field->insert(piece);
+}
+
+QStringList Items(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
+}
+
+// The widget's rectangle in the dialog's coordinates.
+QRect Box(const QWidget* widget, const QWidget* dialog) {
+  return QRect(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+}
+
+QLabel* LabelWithText(QDialog& dialog, const QString& text) {
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text() == text) return label;
+  }
+  return nullptr;
+}
+
+// Shows the dialog as the active window, the way a user meets it.
+void ShowActive(QDialog& dialog) {
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
 }
 
 ModelSettingsForm UnsetModel() {
@@ -30,6 +77,26 @@ ModelSettingsForm UnsetModel() {
   form.macAddressEnabled = true;
   form.boardTypeEnabled = true;
   form.keyboardSwitch = "00";
+  return form;
+}
+
+// The form of a scanner whose product id reads 00-SUD-A05 and whose board letter is known.
+ModelSettingsForm SetModel() {
+  ModelSettingsForm form = UnsetModel();
+  form.boardTypeEnabled = false;
+  form.boardType = "SUD";
+  form.variant = "A";
+  form.revision = "5 (05H)";
+  form.macAddress = "00-1B-2C-00-00-11";
+  return form;
+}
+
+ProductSettingsForm ThreeVendors() {
+  ProductSettingsForm form;
+  form.hasVendorList = true;
+  form.vendorList = {"ZELMAR", "OEM NORTH", "ACME"};
+  form.vendorText = "OEM NORTH";
+  form.serialNumber = "ZQ4100000017";
   return form;
 }
 
@@ -48,6 +115,57 @@ TEST(HwSettingsDlgTest, OffersTheBoardTypeVariantAndRevisionLists) {
   ASSERT_EQ(revision->count(), 256);
   EXPECT_EQ(revision->itemText(5), "5 (05H)");
   EXPECT_EQ(revision->itemText(255), "255 (FFH)");
+
+  // The whole lists, in the order the text gives them.
+  EXPECT_EQ(Items(board), QStringList({"SUD", "SUF", "SUG", "SUH", "SUI", "SUJ", "SUK", "SUL",
+                                       "SUM", "SUN", "SUO", "SUP", "SUQ", "SUR", "SUS", "SUT",
+                                       "SUU", "SUV", "SUW", "SUX", "SUY", "SUZ"}));
+  EXPECT_EQ(Items(variant), QStringList({"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                         "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                         "S", "T", "U", "V", "W", "X", "Y", "Z"}));
+  for (int value = 0; value < revision->count(); ++value) {
+    // Decimal, then two hexadecimal digits and the h, all shown in upper case; not sorted.
+    EXPECT_EQ(revision->itemText(value), QString::asprintf("%d (%02XH)", value, value));
+  }
+}
+
+// Each empty entry alone starts at its list's first item; a given one shows as given (in upper
+// case), selecting its list item when there is one. OK hands back what the controls show.
+TEST(HwSettingsDlgTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
+  struct Row {
+    const char* board;
+    const char* variant;
+    const char* revision;
+    const char* shownBoard;
+    const char* shownVariant;
+    const char* shownRevision;
+    int revisionIndex;
+  };
+  const Row rows[] = {
+      {"", "C", "5 (05H)", "SUD", "C", "5 (05H)", 5},
+      {"SUK", "", "7X", "SUK", "A", "7X", -1},
+      {"SUE", "Q", "", "SUE", "Q", "0 (00H)", 0},  // SUE is not in the list, shown all the same
+      {"suk", "c", "10 (0ah)", "SUK", "C", "10 (0AH)", 10},
+      {"SU", "", "5 (5H)", "SU", "A", "5 (5H)", -1},  // a short product id: no list item fits
+  };
+  for (const Row& row : rows) {
+    ModelSettingsForm form = UnsetModel();
+    form.boardType = row.board;
+    form.variant = row.variant;
+    form.revision = row.revision;
+    CQelHWSettingsDlg dialog(form);
+    const std::string name = std::string(row.board) + "/" + row.variant + "/" + row.revision;
+    EXPECT_EQ(Combo(dialog, Hw::kBoardTypeId)->currentText(), row.shownBoard) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kVariantId)->currentText(), row.shownVariant) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kRevisionId)->currentText(), row.shownRevision) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kRevisionId)->currentIndex(), row.revisionIndex) << name;
+    EXPECT_EQ(dialog.Form().boardType, row.board) << "the form changes only at OK: " << name;
+
+    dialog.accept();
+    EXPECT_EQ(dialog.Form().boardType, row.shownBoard) << name;
+    EXPECT_EQ(dialog.Form().variant, row.shownVariant) << name;
+    EXPECT_EQ(dialog.Form().revision, row.shownRevision) << name;
+  }
 }
 
 TEST(HwSettingsDlgTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwise) {
@@ -113,6 +231,38 @@ TEST(HwSettingsDlgTest, TypedTextTurnsUpperCase) {
   EXPECT_EQ(dialog.Form().boardType, "SUE");
 }
 
+// Every edit and combo of both dialogs turns typed letters into upper case as they come, and the
+// cursor stays behind the typed text even where a letter grows.
+TEST(ServiceDialogsTest, EveryEntryTurnsUpperCase) {
+  struct Row {
+    bool model;  // dialog 130, else 132
+    int id;
+    std::vector<QString> typed;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {true, Hw::kBoardTypeId, {"su", "x"}, "SUX"},
+      {true, Hw::kVariantId, {"q"}, "Q"},
+      {true, Hw::kRevisionId, {"7x (07h)"}, "7X (07H)"},
+      {true, Hw::kMacAddressId, {"00-1b-2c-", "00-00-ff"}, "00-1B-2C-00-00-FF"},
+      {true, Hw::kKeyboardSwitchId, {"f", "fff"}, "FF"},  // at most 2 characters
+      {true, Hw::kMacAddressId, {"\u00df", "1"}, "SS1"},
+      {false, Product::kSerialNumberId, {"zq41", "00000017"}, "ZQ4100000017"},
+      {false, Product::kSerialNumberId, {"a\u00df", "b"}, "ASSB"},
+      {false, Product::kSerialNumberId, {"zq41000000171234"}, "ZQ4100000017"},  // at most 12
+  };
+  for (const Row& row : rows) {
+    std::unique_ptr<QDialog> dialog;
+    if (row.model) {
+      dialog = std::make_unique<CQelHWSettingsDlg>(UnsetModel());
+    } else {
+      dialog = std::make_unique<CQelProductSettingsDlg>(ThreeVendors());
+    }
+    Type(*dialog, row.id, row.typed);
+    EXPECT_EQ(TypingField(*dialog, row.id)->text(), row.shown) << row.id;
+  }
+}
+
 // Enter moves along the tab order; on OK it confirms.
 TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   CQelHWSettingsDlg model(UnsetModel());
@@ -139,6 +289,179 @@ TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   PressEnter(QApplication::focusWidget());
   EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Product::kOkId);
   EXPECT_TRUE(product.isVisible());
+  product.hide();
+}
+
+// Enter on any control but OK moves the focus to the next enabled control, as Tab does; on
+// Cancel too, which it must not press.
+TEST(ServiceDialogsTest, EnterOnEachControlMovesToTheNextOne) {
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    int from;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+  };
+  const auto model = [] { return std::make_unique<CQelHWSettingsDlg>(UnsetModel()); };
+  const auto locked = [] {  // board type and keyboard switch fixed, as during a download
+    ModelSettingsForm form = SetModel();
+    form.keyboardSwitchEnabled = false;
+    return std::make_unique<CQelHWSettingsDlg>(form);
+  };
+  const auto product = [] { return std::make_unique<CQelProductSettingsDlg>(ThreeVendors()); };
+  const Row rows[] = {
+      {"board type", model, Hw::kBoardTypeId, Qt::Key_Return, Qt::NoModifier, Hw::kVariantId},
+      {"variant", model, Hw::kVariantId, Qt::Key_Return, Qt::NoModifier, Hw::kRevisionId},
+      {"revision", model, Hw::kRevisionId, Qt::Key_Return, Qt::NoModifier, Hw::kMacAddressId},
+      {"mac", model, Hw::kMacAddressId, Qt::Key_Return, Qt::NoModifier, Hw::kKeyboardSwitchId},
+      {"keyboard", model, Hw::kKeyboardSwitchId, Qt::Key_Return, Qt::NoModifier, Hw::kOkId},
+      {"cancel", model, Hw::kCancelId, Qt::Key_Return, Qt::NoModifier, Hw::kBoardTypeId},
+      {"keypad", model, Hw::kVariantId, Qt::Key_Enter, Qt::KeypadModifier, Hw::kRevisionId},
+      {"locked cancel", locked, Hw::kCancelId, Qt::Key_Return, Qt::NoModifier, Hw::kVariantId},
+      {"locked mac", locked, Hw::kMacAddressId, Qt::Key_Return, Qt::NoModifier, Hw::kOkId},
+      {"vendor", product, Product::kVendorId, Qt::Key_Return, Qt::NoModifier,
+       Product::kSerialNumberId},
+      {"serial", product, Product::kSerialNumberId, Qt::Key_Enter, Qt::KeypadModifier,
+       Product::kOkId},
+      {"product cancel", product, Product::kCancelId, Qt::Key_Return, Qt::NoModifier,
+       Product::kVendorId},
+  };
+  for (const Row& row : rows) {
+    std::unique_ptr<QDialog> dialog = row.make();
+    ShowActive(*dialog);
+    dialog->findChild<QWidget*>(QString::number(row.from))->setFocus();
+    ASSERT_EQ(test::ControlId(QApplication::focusWidget()), row.from) << row.name;
+    PressKey(QApplication::focusWidget(), row.key, row.modifiers);
+    EXPECT_EQ(test::ControlId(QApplication::focusWidget()), row.to) << row.name;
+    EXPECT_TRUE(dialog->isVisible()) << row.name;
+    dialog->hide();
+  }
+}
+
+// OK, also by Enter on it, ends with the OK result and the form filled from the controls; Cancel,
+// Escape and closing the window end with the cancel result and leave the form as it was given.
+TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
+  enum class End { ClickOk, EnterOnOk, ClickCancel, Escape, Close };
+  struct Row {
+    const char* name;
+    End end;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"OK", End::ClickOk, true},          {"Enter on OK", End::EnterOnOk, true},
+      {"Cancel", End::ClickCancel, false}, {"Escape", End::Escape, false},
+      {"close", End::Close, false},
+  };
+  const auto finish = [](QDialog& dialog, End end) {
+    ShowActive(dialog);
+    QWidget* ok = dialog.findChild<QWidget*>(QString::number(Hw::kOkId));
+    auto* cancel = dialog.findChild<QPushButton*>(QString::number(Hw::kCancelId));
+    switch (end) {
+      case End::ClickOk: static_cast<QPushButton*>(ok)->click(); break;
+      case End::EnterOnOk:
+        ok->setFocus();
+        PressEnter(ok);
+        break;
+      case End::ClickCancel: cancel->click(); break;
+      case End::Escape: PressKey(QApplication::focusWidget(), Qt::Key_Escape); break;
+      case End::Close: dialog.close(); break;
+    }
+    EXPECT_FALSE(dialog.isVisible());
+  };
+  for (const Row& row : rows) {
+    const ModelSettingsForm given = UnsetModel();
+    CQelHWSettingsDlg model(given);
+    Type(model, Hw::kVariantId, {"q"});
+    Type(model, Hw::kKeyboardSwitchId, {"1f"});
+    Type(model, Hw::kMacAddressId, {"001b2c000011"});
+    finish(model, row.end);
+    EXPECT_EQ(model.result(), row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
+    const ModelSettingsForm& got = model.Form();
+    EXPECT_EQ(got.boardType, row.accepted ? "SUD" : "") << row.name;
+    EXPECT_EQ(got.variant, row.accepted ? "Q" : "") << row.name;
+    EXPECT_EQ(got.revision, row.accepted ? "0 (00H)" : "") << row.name;
+    EXPECT_EQ(got.keyboardSwitch, row.accepted ? "1F" : "00") << row.name;
+    EXPECT_EQ(got.macAddress, row.accepted ? "001B2C000011" : "") << row.name;
+    EXPECT_TRUE(got.keyboardSwitchEnabled && got.macAddressEnabled && got.boardTypeEnabled)
+        << row.name;
+
+    CQelProductSettingsDlg product(ThreeVendors());
+    Type(product, Product::kSerialNumberId, {"zq4100000099"});
+    finish(product, row.end);
+    EXPECT_EQ(product.result(), row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
+    EXPECT_EQ(product.Form().serialNumber, row.accepted ? "ZQ4100000099" : "ZQ4100000017")
+        << row.name;
+    EXPECT_EQ(product.Form().vendorText, "OEM NORTH") << row.name;
+  }
+}
+
+// A label stands right above or right beside its control and names it as its buddy.
+void ExpectLabelledBy(QDialog& dialog, const QString& text, int id) {
+  QLabel* label = LabelWithText(dialog, text);
+  ASSERT_NE(label, nullptr) << text.toStdString();
+  QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
+  EXPECT_EQ(label->buddy(), control) << text.toStdString();
+  const QRect l = Box(label, &dialog);
+  const QRect c = Box(control, &dialog);
+  const bool above = l.bottom() < c.top() && c.top() - l.bottom() <= 12 &&
+                     std::abs(l.left() - c.left()) <= 4;
+  const bool beside = l.right() < c.left() && c.left() - l.right() <= 24 &&
+                      l.center().y() >= c.top() && l.center().y() <= c.bottom();
+  EXPECT_TRUE(above || beside) << text.toStdString();
+}
+
+// The controls read left to right, top to bottom in the order the text lists them; the heading
+// stands above them and the buttons, OK first, below.
+void ExpectReadingOrder(QDialog& dialog, const std::vector<int>& ids, const QString& ok,
+                        const QString& cancel) {
+  std::vector<QWidget*> controls;
+  for (int id : ids) controls.push_back(dialog.findChild<QWidget*>(QString::number(id)));
+  std::vector<QWidget*> sorted = controls;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](QWidget* a, QWidget* b) {
+    const QRect ra = Box(a, &dialog);
+    const QRect rb = Box(b, &dialog);
+    return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+  });
+  EXPECT_EQ(sorted, controls);
+  auto* okButton = dialog.findChild<QPushButton*>(QString::number(Hw::kOkId));
+  auto* cancelButton = dialog.findChild<QPushButton*>(QString::number(Hw::kCancelId));
+  EXPECT_EQ(okButton->text(), ok);
+  EXPECT_EQ(cancelButton->text(), cancel);
+  EXPECT_TRUE(okButton->isDefault());
+  EXPECT_LT(Box(okButton, &dialog).right(), Box(cancelButton, &dialog).left());
+  for (QWidget* control : controls) {
+    EXPECT_LT(Box(control, &dialog).bottom(), Box(okButton, &dialog).top());
+  }
+}
+
+TEST(ServiceDialogsTest, LabelsHeadingAndButtonsStandInTheTextsOrder) {
+  CQelHWSettingsDlg model(SetModel());
+  ShowActive(model);
+  EXPECT_EQ(model.windowTitle(), "Change Model Settings");
+  QLabel* heading = LabelWithText(
+      model, "Hardware type, variant, revision and MAC address are undefined, please enter:");
+  ASSERT_NE(heading, nullptr);
+  for (int id : {Hw::kBoardTypeId, Hw::kVariantId, Hw::kRevisionId}) {
+    EXPECT_LT(Box(heading, &model).bottom(), Box(model.Control(id), &model).top());
+  }
+  ExpectLabelledBy(model, "Boardtype", Hw::kBoardTypeId);
+  ExpectLabelledBy(model, "Variant", Hw::kVariantId);
+  ExpectLabelledBy(model, "Revision", Hw::kRevisionId);
+  ExpectLabelledBy(model, "MAC address", Hw::kMacAddressId);
+  ExpectLabelledBy(model, "KBD Switch", Hw::kKeyboardSwitchId);
+  ExpectReadingOrder(model,
+                     {Hw::kBoardTypeId, Hw::kVariantId, Hw::kRevisionId, Hw::kMacAddressId,
+                      Hw::kKeyboardSwitchId},
+                     "&OK", "&Cancel");
+  model.hide();
+
+  CQelProductSettingsDlg product(ThreeVendors());
+  ShowActive(product);
+  EXPECT_EQ(product.windowTitle(), "Change Model Settings");
+  ExpectLabelledBy(product, "Vendor ID Text:", Product::kVendorId);
+  ExpectLabelledBy(product, "Serial Number:", Product::kSerialNumberId);
+  ExpectReadingOrder(product, {Product::kVendorId, Product::kSerialNumberId}, "OK", "Cancel");
   product.hide();
 }
 
@@ -180,6 +503,22 @@ TEST(ProductSettingsDlgTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) 
   }
 }
 
+// The list is sorted as the scanner's entries read, ignoring letter case; entries keep their
+// text, padding included, and a choice hands that text on.
+TEST(ProductSettingsDlgTest, SortsTheVendorListIgnoringCase) {
+  ProductSettingsForm form;
+  form.hasVendorList = true;
+  form.vendorList = {"zelmar", "OEM North ", "Acme", "oem"};
+  form.vendorText = "OEM North";
+  CQelProductSettingsDlg dialog(form);
+  QComboBox* vendor = Combo(dialog, Product::kVendorId);
+  EXPECT_EQ(Items(vendor), QStringList({"Acme", "oem", "OEM North ", "zelmar"}));
+  EXPECT_EQ(vendor->currentText(), "OEM North ");
+  EXPECT_EQ(dialog.Form().vendorText, "OEM North") << "opening selects, it does not choose";
+  vendor->setCurrentIndex(3);
+  EXPECT_EQ(dialog.Form().vendorText, "zelmar");
+}
+
 TEST(ProductSettingsDlgTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
   ProductSettingsForm form;
   form.hasVendorList = true;
@@ -195,13 +534,79 @@ TEST(ProductSettingsDlgTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
   EXPECT_EQ(dialog.Form().serialNumber, "ZQ4100000017");
 }
 
+// Upper case applies to what the user types: a value the scanner holds in lower case comes back
+// as it was, so OK without changes does not rewrite it into the scanner.
+TEST(ServiceDialogsTest, UntouchedValuesComeBackAsTheScannerHoldsThem) {
+  ProductSettingsForm product;
+  product.serialNumber = "zq4100000017";
+  CQelProductSettingsDlg productDialog(product);
+  productDialog.accept();
+  EXPECT_EQ(productDialog.Form().serialNumber, "zq4100000017");
+
+  ModelSettingsForm model;
+  model.macAddress = "- none -";
+  model.keyboardSwitch = "0a";
+  model.keyboardSwitchEnabled = true;
+  CQelHWSettingsDlg modelDialog(model);
+  modelDialog.accept();
+  EXPECT_EQ(modelDialog.Form().macAddress, "- none -");
+  EXPECT_EQ(modelDialog.Form().keyboardSwitch, "0a");
+}
+
+// Every label, control and button lies inside the dialog, apart from the others, at least as
+// large as it needs to be, and shows its whole text.
+void ExpectNeat(QDialog& dialog) {
+  std::vector<QWidget*> parts;
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    const bool part = qobject_cast<QLabel*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                      qobject_cast<QPushButton*>(widget) ||
+                      (qobject_cast<QLineEdit*>(widget) &&
+                       !qobject_cast<QComboBox*>(widget->parentWidget()));
+    if (part && widget->isVisible()) parts.push_back(widget);
+  }
+  const QRect inside = dialog.rect();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    QWidget* widget = parts[i];
+    const QRect box = Box(widget, &dialog);
+    const std::string name = widget->objectName().isEmpty()
+                                 ? widget->metaObject()->className()
+                                 : widget->objectName().toStdString();
+    EXPECT_TRUE(inside.contains(box)) << name;
+    EXPECT_GE(box.width(), widget->minimumSizeHint().width()) << name;
+    EXPECT_GE(box.height(), widget->minimumSizeHint().height()) << name;
+    for (size_t j = i + 1; j < parts.size(); ++j) {
+      EXPECT_FALSE(box.intersects(Box(parts[j], &dialog)))
+          << name << " overlaps " << parts[j]->objectName().toStdString();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (label->wordWrap()) {
+        EXPECT_GE(box.height(), label->heightForWidth(box.width())) << label->text().toStdString();
+      } else {
+        EXPECT_GE(box.width(), label->sizeHint().width()) << label->text().toStdString();
+      }
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      EXPECT_GE(box.width(), combo->sizeHint().width()) << name << ": the longest item fits";
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      EXPECT_GT(box.width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8) << name;
+    }
+  }
+}
+
+// Checks the layout and saves pictures for a look by eye (in the working directory).
 TEST(ServiceDialogsTest, LookNeat) {
   ModelSettingsForm model = UnsetModel();
   model.macAddress = "00-1B-2C-00-00-11";
   CQelHWSettingsDlg hw(model);
   hw.show();
   test::SaveGrab(hw, QStringLiteral("qel_hw_settings_dlg"));
+  ExpectNeat(hw);
   hw.hide();
+
+  CQelHWSettingsDlg set(SetModel());  // product id 00-SUD-A05, board type fixed
+  set.show();
+  test::SaveGrab(set, QStringLiteral("qel_hw_settings_dlg_set"));
+  ExpectNeat(set);
+  set.hide();
 
   ProductSettingsForm product;
   product.hasVendorList = true;
@@ -211,7 +616,20 @@ TEST(ServiceDialogsTest, LookNeat) {
   CQelProductSettingsDlg identity(product);
   identity.show();
   test::SaveGrab(identity, QStringLiteral("qel_product_settings_dlg"));
+  ExpectNeat(identity);
   identity.hide();
+
+  CQelProductSettingsDlg three(ThreeVendors());
+  three.show();
+  test::SaveGrab(three, QStringLiteral("qel_product_settings_dlg_three"));
+  ExpectNeat(three);
+  three.hide();
+
+  CQelProductSettingsDlg unsupported(ProductSettingsForm{});
+  unsupported.show();
+  test::SaveGrab(unsupported, QStringLiteral("qel_product_settings_dlg_unsupported"));
+  ExpectNeat(unsupported);
+  unsupported.hide();
 }
 
 }  // namespace
