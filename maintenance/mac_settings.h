@@ -26,17 +26,19 @@ using MacAddressRecord = std::array<uint8_t, kMacRecordSize>;
 using MacRange = std::array<std::string, 3>;
 
 struct MacSettings {
-  std::string accessCode;  // exactly kMacAccessCodeLength characters; never shown or logged
+  std::string accessCode;  // UTF-8, exactly kMacAccessCodeLength characters; never shown or logged
   std::vector<MacRange> ranges;
 };
 
 // Reads both values from the engine's profile (defaults when absent). A malformed value (an
 // access code that is not exactly 20 characters of 8-bit text, a range list that is empty or holds
-// anything but blank-separated "XX-XX-XX" hexadecimal triples) answers false with messageText
-// naming the key and saying what is wrong; the text never contains the access code. Any thread.
+// anything but blank-separated "XX-XX-XX" hexadecimal triples, either letter case) answers false
+// with messageText naming the key and saying what is wrong, and settings untouched; the text never
+// contains the access code. Any thread.
 bool ReadMacSettings(DownloadEngine& engine, MacSettings& settings);
 
-// The MAC address record written to buffer 0xF4: the six address bytes, then the access code.
+// The MAC address record written to buffer 0xF4: the six address bytes, then the access code as
+// 8-bit text (no terminator).
 MacAddressRecord BuildMacAddressRecord(const std::array<uint8_t, 6>& address,
                                        const std::string& accessCode);
 

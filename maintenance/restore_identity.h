@@ -11,8 +11,9 @@ namespace pellamar {
 // whether to restore (the answer sets both restoreMacAddress and restoreSerialNumber); writes the
 // MAC address recorded by the search (when valid) and the serial number (when present), then
 // reboots the scanner and waits for it (bootSeconds as for WaitForReboot; scannerId may change).
-// 0 = restored and back, or nothing to restore; -1 = failed with messageText set; -2 = the reboot
-// wait was cancelled.
+// The access code comes from ReadMacSettings when a MAC address is to be restored; malformed MAC
+// settings end the job before anything is written. 0 = restored and back, or nothing to restore;
+// -1 = failed with messageText set; -2 = the reboot wait was cancelled.
 int RestoreIdentity(DownloadEngine& engine, int32_t& scannerId, uint32_t bootSeconds);
 
 }  // namespace pellamar

@@ -236,7 +236,7 @@ ScannerConfig ReadScanner(const json& v, const std::string& at, Problems& proble
           "previousBuild", "bootSeconds", "reinitialises", "newIdOnReboot",
           "installSecondsPerPart", "reportsInstallProgress", "reportsOverallPercent", "readiness",
           "wantsDateRecord", "namePrefix", "faults", "neverReturns", "installStalls", "warmingUp",
-          "reservedElsewhere"});
+          "reservedElsewhere", "serialWriteKeeps"});
   ScannerConfig s;
   if (!f.Has("name")) problems.Add(at, "a scanner needs a \"name\"");
   s.name = f.Text("name", "", 64);
@@ -261,6 +261,7 @@ ScannerConfig ReadScanner(const json& v, const std::string& at, Problems& proble
   const std::string board = f.Text("boardLetter", "D", 1);
   s.boardLetter = board.empty() ? '\0' : board[0];
   s.serialNumber = f.Text("serialNumber", "", 12);
+  s.serialWriteKeeps = static_cast<int>(f.Int("serialWriteKeeps", 12, 0, 12));
   s.network = ReadNetwork(f);
   if (const json* mac = f.Get("mac")) {
     if (!mac->is_string() || !ParseMac(mac->get<std::string>(), s.mac)) {

@@ -66,6 +66,7 @@ struct ScannerConfig {
   int variant = 1;
   char boardLetter = 'D';
   std::string serialNumber;
+  int serialWriteKeeps = 12;  // characters of a written serial number the scanner keeps
   NetworkConfig network;
   std::array<uint8_t, 6> mac{};
   bool macWritable = true;

@@ -189,7 +189,8 @@ int32_t VirtualScanner::SerialWrite(const uint8_t* data, int32_t length) {
   // The write is accepted only right after the diagnostic that prepares it.
   if (!serialArmed_) return Refuse(kAscSequenceError);
   serialArmed_ = false;
-  state_.serialNumber = FieldText(data, 12);
+  // A scanner with a shorter field keeps only the start of the number: it reads back different.
+  state_.serialNumber = FieldText(data, static_cast<size_t>(config_.serialWriteKeeps));
   dirty_ = true;
   return kOk;
 }

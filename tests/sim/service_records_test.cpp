@@ -122,6 +122,19 @@ TEST_F(SimServiceRecords, SerialNumberWriteNeedsThePreparingDiagnostic) {
   EXPECT_EQ(sim->ScannerInfo("svc")["serialNumber"], "");
 }
 
+TEST_F(SimServiceRecords, SerialWriteKeepsOnlyTheConfiguredStartOfTheNumber) {
+  Start(SimFixture::Scanner("svc", {{"serialWriteKeeps", 10}}));
+  const std::string serial = "NEW000000001";
+  const uint8_t prepare[4] = {0x00, 0x01, 0x00, 0x00};
+  ASSERT_EQ(d.api.sendDiagnostic(id, prepare, 4), 0);
+  ASSERT_EQ(d.Send(id, 0x29, std::vector<uint8_t>(serial.begin(), serial.end())), 0)
+      << "the write itself is accepted";
+  uint8_t read[12];
+  ASSERT_EQ(d.api.readBuffer(id, read, 1, 0x28, 0, 12), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(read), 12), std::string("NEW0000000\0\0", 12));
+  EXPECT_EQ(sim->ScannerInfo("svc")["serialNumber"], "NEW0000000");
+}
+
 TEST_F(SimServiceRecords, EraseSelector) {
   Start();
   EXPECT_EQ(d.Send(id, 0x3F, {3}), qelsim::kRejected);
