@@ -224,9 +224,12 @@ void VirtualScanner::FinishTransfers() {
 void VirtualScanner::FinishTransfersAtStatusRead() {
   if (describing_) JudgeDescription();
   if (dataActive_) FinishDataFile();
-  // The host asks why a chunk was refused: the read only reports, the part goes on with the
-  // next chunk.
-  if (chunkRefused_) return;
+  // The host asks why a chunk was refused: that read only reports, and the part goes on with the
+  // next chunk. A further status read with no chunk in between ends the part as it stands.
+  if (chunkRefused_) {
+    chunkRefused_ = false;
+    return;
+  }
   if (receiver_.Active()) {
     FinishPart();  // short of its declared size, or its header line unreadable
   } else if (awaitingPart_) {
@@ -237,8 +240,9 @@ void VirtualScanner::FinishTransfersAtStatusRead() {
 void VirtualScanner::FinishMissingPart() {
   awaitingPart_ = false;
   error_ = kErrInvalidPart;
-  missingNames_.insert(currentRequest_);
-  receivedLog_.push_back(currentRequest_ + " refused: nothing received");
+  if (!currentRequest_.empty()) missingNames_.insert(currentRequest_);
+  receivedLog_.push_back((currentRequest_.empty() ? std::string("part file") : currentRequest_) +
+                         " refused: nothing received");
   if (receivedLog_.size() > kKeptReceived) receivedLog_.erase(receivedLog_.begin());
   currentRequest_.clear();
 }

@@ -45,7 +45,12 @@ class VirtualScanner {
   void RaiseDeviceError(uint8_t code) { oneShotError_ = code; }
   // A write to the part buffer was refused (by the scanner or a fault knob): its bytes are lost,
   // and the status read that follows does not end the part.
-  void PartChunkRefused() { chunkRefused_ = true; }
+  // A refused first chunk leaves a part that has not begun: unless a chunk follows, the status
+  // read after the one that reports the refusal finds nothing received.
+  void PartChunkRefused() {
+    chunkRefused_ = true;
+    if (!receiver_.Active()) awaitingPart_ = true;
+  }
   // True once after the persistent state changed; the simulator then saves it.
   bool TakeDirty();
 

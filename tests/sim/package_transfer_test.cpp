@@ -195,7 +195,6 @@ TEST_F(SimPartTransfer, StatusReadAfterARefusedChunkOnlyReports) {
     ASSERT_EQ(d.api.write(id, part.data(), 1, 0x85, 0, kChunk), 0);
     ASSERT_EQ(d.api.write(id, part.data() + kChunk, 1, 0x85, 0, kChunk), qelsim::kRejected);
     EXPECT_EQ(d.StatusOf(id)[0], row.errorAfterRefusal);
-    EXPECT_EQ(d.StatusOf(id)[0], 0) << "a device error shows once";
     EXPECT_TRUE(sim->ScannerInfo("t")["received"].empty()) << "the part is still open";
     if (row.errorAfterRefusal != 0) {
       d.api.closeLib();
@@ -217,6 +216,26 @@ TEST_F(SimPartTransfer, StatusReadAfterARefusedChunkOnlyReports) {
     }
     d.api.closeLib();
   }
+}
+
+// A host that reads the status again without sending more (a refused last chunk) ends the part as
+// it stands: short of its size, it is refused, and never taken for received.
+TEST_F(SimPartTransfer, SecondStatusReadAfterARefusedChunkEndsThePart) {
+  nlohmann::json s = FastScanner("t");
+  s["faults"] = {{{"op", "scanWriteBuffer"}, {"buffer", 0x85}, {"call", 2}}};
+  SetUpScanner(s);
+  const std::vector<uint8_t> part = ReadFile(package + "main.qel");
+  constexpr size_t kChunk = 40000;
+  ASSERT_EQ(d.NextName(id), "main.qel");
+  ASSERT_EQ(d.api.write(id, part.data(), 1, 0x85, 0, kChunk), 0);
+  ASSERT_EQ(d.api.write(id, part.data() + kChunk, 1, 0x85, 0, kChunk), qelsim::kRejected);
+  EXPECT_EQ(d.StatusOf(id)[0], 0) << "the read after the refusal only reports";
+  EXPECT_EQ(d.StatusOf(id)[0], qelsim::kErrInvalidPart);
+  const auto received = sim->ScannerInfo("t")["received"];
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_NE(received[0].get<std::string>().find("main.qel refused: size"), std::string::npos)
+      << received;
+  EXPECT_EQ(d.NextName(id), "main.qel") << "asked for again";
 }
 
 TEST_F(SimPartTransfer, RequestAnsweredWithNothingEndsWithErrorSevenAtTheStatusRead) {
@@ -245,6 +264,19 @@ TEST_F(SimPartTransfer, RefusedFirstChunkIsNotAPartAnsweredWithNothing) {
   ASSERT_EQ(d.Send(id, 0x85, part), 0);
   EXPECT_EQ(d.StatusOf(id)[0], 0);
   EXPECT_EQ(d.NextName(id), "scan.qel");
+}
+
+// The only chunk of a part refused, and the host done with it: the part is missing, not taken.
+TEST_F(SimPartTransfer, OnlyChunkRefusedLeavesNothingReceived) {
+  nlohmann::json s = FastScanner("t");
+  s["faults"] = {{{"op", "scanWriteBuffer"}, {"buffer", 0x85}, {"call", 1}}};
+  SetUpScanner(s);
+  ASSERT_EQ(d.NextName(id), "main.qel");
+  ASSERT_EQ(d.Send(id, 0x85, ReadFile(package + "main.qel")), qelsim::kRejected);
+  EXPECT_EQ(d.StatusOf(id)[0], 0) << "the read after the refusal only reports";
+  EXPECT_EQ(d.StatusOf(id)[0], qelsim::kErrInvalidPart);
+  EXPECT_EQ(sim->ScannerInfo("t")["received"],
+            nlohmann::json({"main.qel refused: nothing received"}));
 }
 
 TEST(SimPartTransferOutsideDownloadMode, ChunksAndNameRequestsAreRefusedWithErrorTen) {
