@@ -266,17 +266,28 @@ TEST_F(SimPartTransfer, RefusedFirstChunkIsNotAPartAnsweredWithNothing) {
   EXPECT_EQ(d.NextName(id), "scan.qel");
 }
 
-// The only chunk of a part refused, and the host done with it: the part is missing, not taken.
+// The only chunk of a part refused, and the host done with it: the part is missing, not taken,
+// whether the scanner asked for it by name or takes single part files.
 TEST_F(SimPartTransfer, OnlyChunkRefusedLeavesNothingReceived) {
-  nlohmann::json s = FastScanner("t");
-  s["faults"] = {{{"op", "scanWriteBuffer"}, {"buffer", 0x85}, {"call", 1}}};
-  SetUpScanner(s);
-  ASSERT_EQ(d.NextName(id), "main.qel");
-  ASSERT_EQ(d.Send(id, 0x85, ReadFile(package + "main.qel")), qelsim::kRejected);
-  EXPECT_EQ(d.StatusOf(id)[0], 0) << "the read after the refusal only reports";
-  EXPECT_EQ(d.StatusOf(id)[0], qelsim::kErrInvalidPart);
-  EXPECT_EQ(sim->ScannerInfo("t")["received"],
-            nlohmann::json({"main.qel refused: nothing received"}));
+  for (const bool byName : {true, false}) {
+    SCOPED_TRACE(byName ? "requested part" : "single part file");
+    nlohmann::json s = FastScanner("t");
+    s["faults"] = {{{"op", "scanWriteBuffer"}, {"buffer", 0x85}, {"call", 1}}};
+    SetUpScanner(s);
+    if (byName) {
+      ASSERT_EQ(d.NextName(id), "main.qel");
+    } else {
+      ASSERT_EQ(d.Command(id, 0x86), 0);
+      ASSERT_EQ(d.Command(id, 0x87), 0);
+    }
+    ASSERT_EQ(d.Send(id, 0x85, ReadFile(package + "main.qel")), qelsim::kRejected);
+    EXPECT_EQ(d.StatusOf(id)[0], 0) << "the read after the refusal only reports";
+    EXPECT_EQ(d.StatusOf(id)[0], qelsim::kErrInvalidPart);
+    EXPECT_EQ(sim->ScannerInfo("t")["received"],
+              nlohmann::json({byName ? "main.qel refused: nothing received"
+                                     : "part file refused: nothing received"}));
+    d.api.closeLib();
+  }
 }
 
 TEST(SimPartTransferOutsideDownloadMode, ChunksAndNameRequestsAreRefusedWithErrorTen) {
