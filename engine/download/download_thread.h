@@ -9,9 +9,9 @@ namespace pellamar {
 
 // UM_DOWNLOAD_DONE's lparam: how the job ended.
 enum JobOutcome : uint8_t {
-  kJobDone = 0,
+  kJobDone = 0,       // done; also a failure in the main dialog, whose error box has been shown
   kJobCancelled = 1,  // cancelled or refused; also every unsuccessful job in automatic mode
-  kJobFailed = 2,     // failed in wizard mode (the main dialog has shown the error in a box)
+  kJobFailed = 2,     // failed in wizard mode
 };
 
 // Worker thread body (a WorkerFunction). Works on scanners[selectedScanner] with the job the user
