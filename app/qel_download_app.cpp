@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/core/command_line.h"
+#include "app/first_paint_probe.h"
+#include "app/lazy_program_icon.h"
+#include "app/signal_watcher.h"
+#include "app/size_hint_warning_filter.h"
 #include "engine/download_engine.h"
-#include "ui/artwork.h"
+#include "engine/worker.h"
 #include "ui/qel_download_dlg.h"
 
 namespace pellamar {
@@ -58,6 +63,7 @@ int CQelDownloadApp::InitInstance() {
   const std::string commandLine = JoinArguments(argc_, argv_);
   if (!PrepareDisplay(commandLine)) return 1;
 
+  DropSizeHintWarnings();
   // Qt sees only the program name: the command line belongs to the program's own options.
   int qtArgc = 1;
   char* qtArgv[] = {argv_[0], nullptr};
@@ -65,15 +71,25 @@ int CQelDownloadApp::InitInstance() {
   QApplication::setOrganizationName(QStringLiteral("Zelmar"));
   QApplication::setApplicationName(QStringLiteral("Pellamar"));
   QApplication::setApplicationVersion(QStringLiteral("3.22"));
-  QApplication::setWindowIcon(ProgramIcon());
+  QApplication::setWindowIcon(LazyProgramIcon());
 
   int exitCode = 0;
+  // Made just before the dialog runs and kept until the dialog, which closes the scanner library,
+  // is gone: a signal in between cannot end the process with a scanner or the library held.
+  std::optional<SignalWatcher> signalWatcher;
   {
     CQelDownloadDlg dialog;
     ApplyCommandLine(dialog.engine(), commandLine);
+    if (IsSet(kFirstPaintVariable)) ReportFirstPaint(dialog, [&dialog] { dialog.RequestEnd(0); });
+    signalWatcher.emplace([&dialog] { dialog.Interrupt(); },
+                          [&dialog] { return IsWorkerRunning(dialog.engine()); });
     exitCode = dialog.exec();
+    signalWatcher->Disarm();
     SaveSettings(dialog);
   }
+  // A run cut short by a signal ends with 1, whatever the dialog chose at its end.
+  if (signalWatcher->interrupted()) exitCode = 1;
+  signalWatcher.reset();
   return exitCode;
 }
 

@@ -15,7 +15,8 @@ class CQelDownloadApp {
   CQelDownloadApp(int argc, char** argv);
 
   // The whole start-up and shut-down sequence; returns the process exit code: the main dialog's
-  // end code (0 for a normal close), or 1 when the run needs a display and has none.
+  // end code (0 for a normal close), or 1 when the run needs a display and has none or was cut
+  // short by Ctrl-C, SIGTERM or SIGHUP (SignalWatcher, from the dialog's run to its end).
   int InitInstance();
 
   // Shut-down: writes the recent lists that exist (and drops them), then, unless the package lies

@@ -89,7 +89,7 @@ bool WriteImageWithoutMarker(const std::string& path, uint64_t bytes) {
 }
 
 BenchEngine::BenchEngine()
-    : engine(EngineEnvironment{&profile, &SystemClock(), &prompts, nullptr}) {
+    : engine(EngineEnvironment{&profile, &SystemClock(), &prompts, &ScanLib::Instance(), nullptr}) {
   engine.notifyWindow = &window;
 }
 

@@ -38,7 +38,8 @@ class NullWindow final : public MessageTarget {
   void Post(uint32_t, WParam, LParam) override {}
 };
 
-// An engine on the real clock with a dropped window and unattended prompts.
+// An engine on the real clock and the scanner library binding (ScanLib), with a dropped window
+// and unattended prompts.
 struct BenchEngine {
   BenchEngine();
   MemoryProfile profile;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "bench/figure_reporter.h"
 #include "engine/download/file_transfer.h"
 #include "package/flash_image.h"
 #include "platform/raw_file.h"
@@ -99,37 +99,6 @@ void BareBlockRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
 }
 
-// Keeps the best throughput of every benchmark while the console reporter shows the runs. The
-// machine may be shared: load from elsewhere only ever slows a repetition down, so the best one is
-// the nearest to the undisturbed figure.
-class FigureReporter final : public benchmark::ConsoleReporter {
- public:
-  FigureReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto rate = run.counters.find("bytes_per_second");
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || rate == run.counters.end())
-        continue;
-      double& top = best[run.run_name.function_name];
-      top = std::max(top, rate->second.value);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> best;
-};
-
-bool PrintRatio(const char* name, const FigureReporter& reporter, const std::string& measured,
-                const std::string& baseline) {
-  const auto a = reporter.best.find(measured);
-  const auto b = reporter.best.find(baseline);
-  if (a == reporter.best.end() || b == reporter.best.end() || b->second <= 0) {
-    std::cerr << name << ": no figure (a run failed)\n";
-    return false;
-  }
-  std::printf("%s %.3f\n", name, a->second / b->second);
-  return true;
-}
-
 }  // namespace
 }  // namespace pellamar::bench
 
@@ -147,13 +116,6 @@ int main(int argc, char** argv) {
     std::cerr << data.scanner->problem() << "\n";
     return 1;
   }
-
-  // Interleaved repetitions, so that load from elsewhere on the machine hits both sides alike.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
 
   struct Entry {
     const char* name;
@@ -176,10 +138,7 @@ int main(int argc, char** argv) {
   }
 
   FigureReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunInterleaved(argc, argv, reporter);
   data.scanner.reset();
 
   const bool sent = PrintRatio("send_file_ratio", reporter, "SendFile", "BareChunkLoop");

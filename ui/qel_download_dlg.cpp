@@ -1,25 +1,43 @@
+// The main dialog's construction, controls, initialisation, window menu and hiding.
 #include "ui/qel_download_dlg.h"
 
+#include <unistd.h>
+
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMetaObject>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <iostream>
 
 #include "app/core/factory_tool_probe.h"
+#include "app/core/terminal_report.h"
 #include "engine/messages.h"
-#include "engine/worker.h"
+#include "package/package_info.h"
+#include "package/package_path.h"
+#include "platform/raw_file.h"
 #include "scanner/scan_lib.h"
+#include "ui/about_dlg.h"
 #include "ui/artwork.h"
 #include "ui/qsettings_profile.h"
+#include "ui/qt_file_chooser.h"
 #include "ui/qt_prompts.h"
+#include "ui/window_menu.h"
 
 namespace pellamar {
 namespace {
 
 constexpr int kPercentMax = 100;
+constexpr const char* kBaseTitle = "Scanner Firmware Download";
+constexpr const char* kPackageFileName = "release.nfo";
+// Command numbers are compared without their lowest four bits, which the platform used.
+constexpr int kCommandMask = ~0xF;
 
 QPushButton* MakeButton(int id, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -37,15 +55,31 @@ QProgressBar* MakeBar(int id, QWidget* parent) {
   return bar;
 }
 
-int Percent(WParam value) {
-  return static_cast<int>(value > kPercentMax ? kPercentMax : value);
+bool Readable(const std::string& path) {
+  RawFile file;
+  return file.Open(path);  // closed again when it goes
 }
 
 }  // namespace
 
 const MessageMapEntry<CQelDownloadDlg> CQelDownloadDlg::kMessageMap[] = {
+    {UM_START_SEARCH, &CQelDownloadDlg::OnStartSearch},
+    {UM_SEARCH_DONE, &CQelDownloadDlg::OnSearchDone},
+    {UM_DOWNLOAD_DONE, &CQelDownloadDlg::OnDownloadDone},
     {UM_PROGRESS, &CQelDownloadDlg::OnProgress},
     {UM_PROGRESS_STEP, &CQelDownloadDlg::OnProgressStep},
+    {UM_ENABLE_CANCEL, &CQelDownloadDlg::OnEnableCancel},
+    {UM_SHOW_MESSAGE, &CQelDownloadDlg::OnShowMessage},
+    {UM_SHOW_WINDOW, &CQelDownloadDlg::OnShowWindow},
+    {UM_AUTOSTART, &CQelDownloadDlg::OnAutostart},
+    {UM_LIBRARY_OPENED, &CQelDownloadDlg::OnLibraryOpened},
+};
+
+const CQelDownloadDlg::CommandEntry CQelDownloadDlg::kCommandMap[] = {
+    {WindowMenu::kAbout, &CQelDownloadDlg::OnAbout},
+    {WindowMenu::kRunWizard, &CQelDownloadDlg::OnRunWizard},
+    // The file, device details, service job and recent item commands come with the window
+    // menu's commands.
 };
 
 CQelDownloadDlg::CQelDownloadDlg(QWidget* parent)
@@ -61,9 +95,17 @@ CQelDownloadDlg::CQelDownloadDlg(DownloadDlgServices services, QWidget* parent)
     ownedPrompts_ = CreatePrompts();
     services.prompts = ownedPrompts_.get();
   }
+  if (services.fileChooser == nullptr) {
+    ownedFileChooser_ = std::make_unique<QtFileChooser>();
+    services.fileChooser = ownedFileChooser_.get();
+  }
   if (services.clock == nullptr) services.clock = &SystemClock();
   if (!services.probeFactoryTool) services.probeFactoryTool = [] { return ProbeFactoryTool(); };
   if (services.scanLibrary == nullptr) services.scanLibrary = &ScanLib::Instance();
+  fileChooser_ = services.fileChooser;
+  givenReport_ = services.terminalReport;
+  programFolder_ = std::move(services.programFolder);
+
   EngineEnvironment environment;
   environment.profile = services.profile;
   environment.clock = services.clock;
@@ -72,15 +114,14 @@ CQelDownloadDlg::CQelDownloadDlg(DownloadDlgServices services, QWidget* parent)
   environment.probeFactoryTool = std::move(services.probeFactoryTool);
   engine_ = std::make_unique<DownloadEngine>(std::move(environment));
 
-  setWindowTitle(QStringLiteral("Scanner Firmware Download"));
-  setWindowIcon(ProgramIcon());
-  // A modal frame with caption, system menu and close box; no minimise or maximise box.
+  setWindowTitle(QString::fromUtf8(kBaseTitle));
+  // A modal frame with caption, window menu and close box; no minimise or maximise box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  windowMenu_ = new WindowMenu(this);
+  windowMenu_->onCommand = [this](int command) { OnSysCommand(command); };
   BuildControls();
 }
-
-CQelDownloadDlg::~CQelDownloadDlg() = default;
 
 void CQelDownloadDlg::BuildControls() {
   scannerSelector_ = new QComboBox(this);
@@ -110,11 +151,20 @@ void CQelDownloadDlg::BuildControls() {
   stepBar_ = MakeBar(kStepBarId, this);
   overallBar_ = MakeBar(kOverallBarId, this);
 
+  windowMenuButton_ = new QToolButton(this);
+  windowMenuButton_->setObjectName(QString::fromUtf8(kWindowMenuButtonName));
+  windowMenuButton_->setArrowType(Qt::DownArrow);
+  windowMenuButton_->setAutoRaise(true);
+  windowMenuButton_->setFocusPolicy(Qt::NoFocus);
+  windowMenuButton_->setFixedSize(18, 14);
+  windowMenuButton_->setToolTip(QStringLiteral("Window menu (Alt+Space)"));
+
   // Two rows of selector and buttons, the message area, then the two bars close together.
   auto* grid = new QGridLayout(this);
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(2);
   grid->addWidget(new QLabel(QStringLiteral("Selected Scanner:"), this), 0, 0);
+  grid->addWidget(windowMenuButton_, 0, 2, Qt::AlignRight | Qt::AlignTop);
   grid->addWidget(scannerSelector_, 1, 0);
   grid->addWidget(search_, 1, 1);
   grid->addWidget(download_, 1, 2);
@@ -147,6 +197,16 @@ void CQelDownloadDlg::BuildControls() {
   setTabOrder(browse_, messageArea_);
 
   connect(exit_, &QPushButton::clicked, this, &CQelDownloadDlg::OnExit);
+  connect(download_, &QPushButton::clicked, this, &CQelDownloadDlg::OnDownload);
+  connect(search_, &QPushButton::clicked, this, &CQelDownloadDlg::OnSearch);
+  connect(browse_, &QPushButton::clicked, this, &CQelDownloadDlg::OnBrowse);
+  connect(scannerSelector_, &QComboBox::activated, this, &CQelDownloadDlg::OnScannerSelected);
+  connect(packageCombo_->lineEdit(), &QLineEdit::textEdited, this,
+          &CQelDownloadDlg::UpdatePackageFromCombo);
+  connect(packageCombo_, &QComboBox::activated, this, &CQelDownloadDlg::OnPackagePicked);
+  connect(windowMenuButton_, &QToolButton::clicked, this, &CQelDownloadDlg::OpenWindowMenu);
+  auto* altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(altSpace, &QShortcut::activated, this, &CQelDownloadDlg::OpenWindowMenu);
 }
 
 QWidget* CQelDownloadDlg::Control(int id) const {
@@ -154,6 +214,7 @@ QWidget* CQelDownloadDlg::Control(int id) const {
 }
 
 void CQelDownloadDlg::setVisible(bool visible) {
+  if (visible) ended_ = false;
   if (visible && !initialised_) {
     initialised_ = true;
     OnInitDialog();
@@ -166,41 +227,124 @@ void CQelDownloadDlg::OnInitDialog() {
   engine.packagePath.clear();
   engine.lastFwPartPath = engine.profile().GetString(kSectionSettings, kKeyLastFwPart);
   engine.lastDataFilePath = engine.profile().GetString(kSectionSettings, kKeyLastDataFile);
-  // The package beside the program, the run mode, the system menu, the first state and the
-  // autostart message come with the dialog's behaviour; the icon and the bar ranges are set when
-  // the controls are built.
+
+  FindPackageBesideProgram();
+  if (engine.packageBesideProgram) {
+    setWindowTitle(QString::fromStdString(MakeWindowTitle(engine, kBaseTitle)));
+  }
+  packageCombo_->setEditText(QString::fromStdString(engine.packagePath));
+  SplitPackagePath(engine);
+
+  if (!engine.automaticMode) {
+    engine.wizardMode =
+        (engine.packageBesideProgram && PackageFileExists()) || engine.commandLineParts ? 1 : 0;
+    engine.fwPartsJob = engine.commandLineParts;
+  } else if (givenReport_ != nullptr) {
+    report_ = givenReport_;
+  } else {
+    ownedReport_ = std::make_unique<TerminalReport>(std::cout, std::cerr, isatty(2) != 0);
+    report_ = ownedReport_.get();
+  }
+
+  BuildWindowMenu();
+  setWindowIcon(ProgramIcon());
+  stepBar_->setRange(0, kPercentMax);
+  overallBar_->setRange(0, kPercentMax);
+  // The engine's two events exist since its construction, idle signalled and cancel not.
   engine.notifyWindow = &target_;
+  SetState(kStateIdle);
+  target_.Post(UM_AUTOSTART, 0, 0);
 }
 
-void CQelDownloadDlg::RequestEnd(int exitCode) {
-  exitCode_ = exitCode;
-  if (endPending_) return;
-  endPending_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        endPending_ = false;
-        done(exitCode_);
-      },
-      Qt::QueuedConnection);
+void CQelDownloadDlg::FindPackageBesideProgram() {
+  DownloadEngine& engine = *engine_;
+  if (Readable(kPackageFileName)) {
+    engine.packagePath = kPackageFileName;
+    engine.packageBesideProgram = 1;
+    return;
+  }
+  std::string folder = programFolder_.empty()
+                           ? QCoreApplication::applicationDirPath().toStdString()
+                           : programFolder_;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  if (Readable(folder + kPackageFileName)) {
+    engine.packagePath = folder + kPackageFileName;
+    engine.packageBesideProgram = 1;
+  }
 }
 
-void CQelDownloadDlg::OnExit() {
-  // The engine and the library must not go away under a running worker.
-  if (IsWorkerRunning(*engine_)) return;
-  done(0);
+void CQelDownloadDlg::BuildWindowMenu() {
+  DownloadEngine& engine = *engine_;
+  WindowMenu::Groups groups;
+  groups.runWizard = engine.wizardMode && engine.packageBesideProgram;
+  groups.recentPackages = !engine.packageBesideProgram;
+  groups.fwParts = !engine.packageBesideProgram && engine.fwPartsEnabled;
+  groups.modelSettings = engine.productIdEnabled != 0;
+  groups.erase = engine.productIdEnabled || engine.fwPartsEnabled;
+  windowMenu_->Build(groups);
+  if (groups.fwParts) {
+    recentParts = std::make_unique<RecentFileList>(engine.profile(), kSectionRecentParts);
+    recentParts->Read();
+    RefreshRecentParts();
+  }
+  if (groups.recentPackages) {
+    recentPackages = std::make_unique<RecentFileList>(engine.profile(), kSectionRecentPackages);
+    recentPackages->Read();
+    RefreshRecentPackages();
+  }
 }
 
-void CQelDownloadDlg::reject() { OnExit(); }
-
-intptr_t CQelDownloadDlg::OnProgress(WParam percent, LParam both) {
-  stepBar_->setValue(Percent(percent));
-  if (both != 0) overallBar_->setValue(Percent(percent));
-  return 0;
+void CQelDownloadDlg::OpenWindowMenu() {
+  windowMenu_->Popup(mapToGlobal(windowMenuButton_->geometry().bottomLeft()));
 }
 
-intptr_t CQelDownloadDlg::OnProgressStep(WParam percent, LParam) {
-  overallBar_->setValue(Percent(percent));
+void CQelDownloadDlg::contextMenuEvent(QContextMenuEvent* event) {
+  windowMenu_->Popup(event->globalPos());
+}
+
+void CQelDownloadDlg::OnSysCommand(int command) {
+  for (const CommandEntry& entry : kCommandMap) {
+    if (entry.command == (command & kCommandMask)) {
+      (this->*entry.handler)();
+      return;
+    }
+  }
+}
+
+void CQelDownloadDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CQelDownloadDlg::OnRunWizard() {
+  DownloadEngine& engine = *engine_;
+  if (engine.dialogState == kStateSearching || engine.dialogState == kStateBusy) return;
+  engine.wizardMode = 1;
+  target_.Post(UM_AUTOSTART, 0, 0);
+}
+
+int CQelDownloadDlg::RunWizard() { return kWizardAdvancedMode; }
+
+void CQelDownloadDlg::HideMainWindow() {
+  // Shrunk already: the place to come back to stays the one saved first.
+  if (shrunk_) return;
+  savedWindowRect_ = geometry();
+  shrunk_ = true;
+  // The layout would hold the window at its size: it lets go until the window comes back.
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  move(0, 0);
+  resize(0, 0);
+}
+
+intptr_t CQelDownloadDlg::OnShowWindow(WParam, LParam) {
+  showNormal();
+  if (shrunk_) {
+    shrunk_ = false;
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setGeometry(savedWindowRect_);
+  }
   return 0;
 }
 

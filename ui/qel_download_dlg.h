@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/download_engine.h"
+#include "engine/worker.h"
 #include "platform/recent_file_list.h"
 #include "ui/qt_message_target.h"
 
@@ -13,24 +17,48 @@ class QComboBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace pellamar {
 
-// The platform services of the engine. Null or empty members mean the real ones: the user's
-// QSettings profile, the system clock, the prompts for the running platform (CreatePrompts), the
-// scanner library binding (ScanLib) and ProbeFactoryTool. Given services are not owned and must
-// outlive the dialog.
+class FileChooser;
+class TerminalReport;
+class WindowMenu;
+
+// The platform services of the engine and the dialog. Null or empty members mean the real ones:
+// the user's QSettings profile, the system clock, the prompts for the running platform
+// (CreatePrompts), the scanner library binding (ScanLib), ProbeFactoryTool, the folder of the
+// running executable, a TerminalReport on standard output and standard error, and QFileDialog.
+// Given services are not owned and must outlive the dialog.
 struct DownloadDlgServices {
+  DownloadDlgServices() = default;
+  // The engine's services; the dialog's own ones as their members say.
+  DownloadDlgServices(Profile* profile, Prompts* prompts, Clock* clock, ScanLibrary* scanLibrary,
+                      std::function<bool()> probeFactoryTool)
+      : profile(profile),
+        prompts(prompts),
+        clock(clock),
+        scanLibrary(scanLibrary),
+        probeFactoryTool(std::move(probeFactoryTool)) {}
+
   Profile* profile = nullptr;
   Prompts* prompts = nullptr;
   Clock* clock = nullptr;
   ScanLibrary* scanLibrary = nullptr;
   std::function<bool()> probeFactoryTool;
+  // Where the program file lies: a package description there is a package beside the program.
+  std::string programFolder;
+  // Where an automatic run reports its texts and progress; used only in automatic mode.
+  TerminalReport* terminalReport = nullptr;
+  FileChooser* fileChooser = nullptr;
 };
 
 // Dialog 102. Lives on the user-interface thread for the whole run and owns the one
-// DownloadEngine; workers reach it only through messageTarget(). It is not destroyed while a
-// worker runs: closing it then is refused.
+// DownloadEngine; workers reach it only through messageTarget(). The first show initialises it
+// (the command line must have been applied) and posts UM_AUTOSTART, which runs the wizard or the
+// first search. Closing it while a worker runs asks the worker to cancel and ends the dialog when
+// the worker's end message arrives; destroying it waits for a worker still running, then closes
+// the scanner library when it is open.
 class CQelDownloadDlg : public QDialog {
   Q_OBJECT
 
@@ -45,6 +73,13 @@ class CQelDownloadDlg : public QDialog {
   static constexpr int kPackageComboId = 1013;
   static constexpr int kBrowseId = 1014;
   static constexpr int kSearchId = 1015;
+  // The small button in the top corner that opens the window menu.
+  static constexpr const char* kWindowMenuButtonName = "windowMenuButton";
+
+  // The wizard's outcomes (RunWizard).
+  static constexpr int kWizardFinished = 0;
+  static constexpr int kWizardCancelled = 1;
+  static constexpr int kWizardAdvancedMode = 2;
 
   // Builds the controls and the engine (which reads the enabling flags from the profile).
   explicit CQelDownloadDlg(QWidget* parent = nullptr);
@@ -56,41 +91,155 @@ class CQelDownloadDlg : public QDialog {
   MessageTarget& messageTarget() { return target_; }
   // A control by its number; null for a number the dialog does not have.
   QWidget* Control(int id) const;
+  WindowMenu& windowMenu() { return *windowMenu_; }
+  // The text the message area shows (lines end with CR LF, as the texts come).
+  const std::string& messageLog() const { return messageLog_; }
+  // The last message shown is sticky: the next one is appended below it.
+  bool keepMessage() const { return keepMessage_; }
 
   // The program's end request: ends the modal run with exitCode once the current handler has
   // returned. Several requests before that end it once, with the last request's code.
   void RequestEnd(int exitCode);
+  // Ctrl-C or a termination request: a running worker is asked to cancel, as the Cancel button
+  // does (an automatic run then ends with 1 through its end handling); without one the program
+  // ends with 1.
+  void Interrupt();
 
-  // The recent lists of the system menu; absent (null) when the run does not offer them. They
+  // The recent lists of the window menu; absent (null) when the run does not offer them. They
   // are written to the profile when the dialog has ended.
   std::unique_ptr<RecentFileList> recentPackages;
   std::unique_ptr<RecentFileList> recentParts;
 
+  // The dialog's operations, on the user-interface thread.
+  // The state machine of dialogState (kStateIdle to kStateBusy): leaves the old state, enters the
+  // new one. Nothing happens for the current state.
+  void SetState(int32_t state);
+  // On: the scanner selector and Search, and the package combo and Browse unless the package
+  // lies beside the program. Off: all four.
+  void SetInputsEnabled(bool on);
+  // Shows text (shown as it is, never a pattern): appended on a new line when the last message
+  // was sticky, else replacing it; then keep makes this one sticky.
+  void ShowMessage(bool keep, const std::string& text);
+  // PackageFileExists and then CheckScannerSelection; false leaves Ready for Selecting.
+  bool UpdateReadiness();
+  // The package path names a readable file called "release.nfo" in any letter case.
+  bool PackageFileExists();
+  // False (no change) without a scanner chosen; Ready for a supported one; otherwise the message
+  // "Selected scanner is not supported!" and Selecting.
+  bool CheckScannerSelection();
+  // A scanner (not the placeholder) is chosen and its connection kind is USB, IEEE 1394 or network.
+  bool IsSupportedScannerSelected();
+  // The package combo's text becomes the package path; then UpdateReadiness.
+  void UpdatePackageFromCombo();
+  // Saves the window's place and size and shrinks it to nothing at 0,0; it stays shown.
+  // UM_SHOW_WINDOW brings it back.
+  void HideMainWindow();
+  // The recent packages' popup and the package combo's list from recentPackages; the combo's
+  // edit text becomes the package path. Nothing without the list.
+  void RefreshRecentPackages();
+  // The recent parts' popup from recentParts. Nothing without the list.
+  void RefreshRecentParts();
+  // Enables or greys the window menu's commands that act on a scanner.
+  void EnableScannerCommands(bool on);
+
   // The first show runs the dialog's initialisation, after the command line was applied.
   void setVisible(bool visible) override;
-  // Esc and the close box end the dialog with 0, unless a worker runs.
+  // Esc and the close box: as the Exit button.
   void reject() override;
+  void done(int result) override;
+
+ protected:
+  // SEAM (wizard): runs the wizard modally on the engine and answers kWizardFinished,
+  // kWizardCancelled or kWizardAdvancedMode. The wizard does not exist yet: this answers
+  // kWizardAdvancedMode, so that a wizard run continues in the main dialog with its own search.
+  virtual int RunWizard();
+
+  // A right click on the window opens the window menu.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  using Command = void (CQelDownloadDlg::*)();
+  struct CommandEntry {
+    int command;
+    Command handler;
+  };
+
   void BuildControls();
   void OnInitDialog();
+  void FindPackageBesideProgram();
+  void BuildWindowMenu();
+  void OpenWindowMenu();
+
+  // Controls.
   void OnExit();
+  void OnDownload();
+  void OnSearch();
+  void OnBrowse();
+  void OnScannerSelected();
+  void OnPackagePicked(int index);
+
+  // The window menu's commands.
+  void OnSysCommand(int command);
+  void OnAbout();
+  void OnRunWizard();
+  // SEAM (part files): starts a parts job for fwPartFiles as the Download button starts a job.
+  void StartFwPartDownload(int fromMenu);
 
   // Message handlers.
+  intptr_t OnAutostart(WParam, LParam);
+  intptr_t OnStartSearch(WParam keep, LParam);
+  intptr_t OnLibraryOpened(WParam opened, LParam result);
+  intptr_t OnSearchDone(WParam completed, LParam reported);
+  intptr_t OnDownloadDone(WParam searchAgain, LParam failed);
   intptr_t OnProgress(WParam percent, LParam both);
   intptr_t OnProgressStep(WParam percent, LParam);
+  intptr_t OnEnableCancel(WParam enable, LParam);
+  intptr_t OnShowMessage(WParam sticky, LParam);
+  intptr_t OnShowWindow(WParam, LParam);
+  void SearchDone(bool completed, LParam reported);
+
+  // Starts a worker unless the dialog is ending; false when it did not.
+  bool StartDialogWorker(WorkerFunction worker);
+  // True once an end or a close has been asked for: nothing new starts then.
+  bool Ending() const;
+  // At a worker's end message: a close that waited for the worker ends the dialog, and a dialog
+  // being destroyed ignores the message; true then, and the handler does nothing more.
+  bool EndMessageConsumed();
+  int CloseCode() const;
+  // Moves the bars (a negative percent leaves a bar as it is) and reports them in a terminal.
+  void SetBars(int step, int overall);
+
   static const MessageMapEntry<CQelDownloadDlg> kMessageMap[];
+  static const CommandEntry kCommandMap[];
 
   std::unique_ptr<Profile> ownedProfile_;
   std::unique_ptr<Prompts> ownedPrompts_;
+  std::unique_ptr<FileChooser> ownedFileChooser_;
+  std::unique_ptr<TerminalReport> ownedReport_;
+  FileChooser* fileChooser_ = nullptr;
+  TerminalReport* givenReport_ = nullptr;
+  TerminalReport* report_ = nullptr;  // set in automatic mode
+  std::string programFolder_;
+
   MessageMapTarget<CQelDownloadDlg> target_;
   // Declared after target_: goes first, so a worker still posting its end message finds the
   // target alive.
   std::unique_ptr<DownloadEngine> engine_;
   bool initialised_ = false;
   bool endPending_ = false;
+  bool ended_ = false;
+  bool closeRequested_ = false;
+  bool destroying_ = false;
   int exitCode_ = 0;
 
+  std::string messageLog_;
+  bool keepMessage_ = false;
+  std::string currentFile_;  // the file being transferred, for the terminal's progress line
+  QRect savedWindowRect_;
+  bool shrunk_ = false;
+
+  WindowMenu* windowMenu_ = nullptr;
+  QToolButton* windowMenuButton_ = nullptr;
   QComboBox* scannerSelector_ = nullptr;
   QPushButton* search_ = nullptr;
   QPushButton* download_ = nullptr;

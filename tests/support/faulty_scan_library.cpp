@@ -25,6 +25,26 @@ void FaultyScanLibrary::SetLastAsc(int32_t code) {
   lastAsc_ = code;
 }
 
+void FaultyScanLibrary::Hold(const std::string& op, uint32_t nth) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdOp_ = op;
+  holdNth_ = nth;
+  holdSeen_ = 0;
+  holding_ = false;
+  released_ = false;
+}
+
+bool FaultyScanLibrary::WaitHeld(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return holdChanged_.wait_for(lock, timeout, [this] { return holding_; });
+}
+
+void FaultyScanLibrary::Release() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  released_ = true;
+  holdChanged_.notify_all();
+}
+
 std::vector<ScanCall> FaultyScanLibrary::Calls() {
   std::lock_guard<std::mutex> lock(mutex_);
   return calls_;
@@ -52,7 +72,12 @@ void FaultyScanLibrary::ClearLog() {
 
 std::optional<int32_t> FaultyScanLibrary::Enter(const char* op, int32_t id, int32_t selector,
                                                 uint8_t* buffer, int32_t length) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!holdOp_.empty() && holdOp_ == op && ++holdSeen_ == holdNth_) {
+    holding_ = true;
+    holdChanged_.notify_all();
+    holdChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+  }
   ScanCall call{op, id, selector, false};
   std::optional<int32_t> answer;
   for (Switch& s : switches_) {

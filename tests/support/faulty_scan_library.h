@@ -2,6 +2,8 @@
 // ScanLib, or the unloaded binding) and injects faults by switches.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -27,6 +29,9 @@ struct ScanCall {
 //   code, scanInquiry with selector -1) answers `record` with result 0: the bytes are copied into
 //   the caller's buffer (at most its length; the rest is left as the caller had it).
 // - Asc: scanGetLastAsc answers `code` for every scanner.
+// - Hold: the n-th call of op waits, before it is answered or forwarded, until Release() (or a
+//   real-time safety time-out of 20 s), so that a test can act while a worker is inside the
+//   library; WaitHeld() blocks the test until that call waits.
 // Thread-safe: a worker calls while the test thread reads the log.
 class FaultyScanLibrary final : public ScanLibrary {
  public:
@@ -38,6 +43,11 @@ class FaultyScanLibrary final : public ScanLibrary {
   void Replace(const std::string& op, int32_t selector, std::vector<uint8_t> record,
                uint32_t nth = 1, uint32_t times = 1);
   void SetLastAsc(int32_t code);
+  // One hold at a time; a new one replaces an earlier one.
+  void Hold(const std::string& op, uint32_t nth = 1);
+  // True once the held call waits; false after the real-time timeout.
+  bool WaitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  void Release();
 
   std::vector<ScanCall> Calls();
   // Calls of op in order, as "op(id)" or "op(id, selector)"; injected ones end with " !".
@@ -103,6 +113,12 @@ class FaultyScanLibrary final : public ScanLibrary {
   std::vector<Switch> switches_;      // guarded by mutex_
   std::vector<ScanCall> calls_;       // guarded by mutex_
   std::optional<int32_t> lastAsc_;    // guarded by mutex_
+  std::condition_variable holdChanged_;
+  std::string holdOp_;                // guarded by mutex_; empty: no hold
+  uint32_t holdNth_ = 0;              // guarded by mutex_
+  uint32_t holdSeen_ = 0;             // guarded by mutex_
+  bool holding_ = false;              // guarded by mutex_: the held call waits
+  bool released_ = false;             // guarded by mutex_
 };
 
 }  // namespace pellamar

@@ -1,39 +1,61 @@
+// The main dialog's controls, state machine, message area, initialisation, hiding, ending and
+// destruction.
 #include "ui/qel_download_dlg.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
+#include "download_dlg_fixture.h"
 #include "engine/messages.h"
 #include "engine/worker.h"
-#include "platform/auto_reset_event.h"
-#include "platform/memory_profile.h"
-#include "platform/virtual_clock.h"
-#include "support/scripted_prompts.h"
-#include "ui/ui_test_app.h"
+#include "ui/window_menu.h"
 
 namespace pellamar {
 namespace {
 
 using Dlg = CQelDownloadDlg;
+using test::DownloadDlgTest;
 
-class DownloadDlgTest : public ::testing::Test {
- protected:
-  DownloadDlgServices Services() {
-    return {&profile_, &prompts_, &clock_, nullptr, [this] { return probeAnswer_; }};
+constexpr const char* kNoScannerText =
+    "No supported scanners found!\r\nPress Search button to search for scanners.";
+constexpr const char* kSelectHint =
+    "Select scanner and firmware package.\r\nThen press Download button to start.";
+
+// A worker that waits for a cancel request (at most the safety time), notes whether one came,
+// calls the library once as its last act on it (scanGetHardwareType(-7)) and ends as a cancelled
+// job ends: UM_DOWNLOAD_DONE (0, 1).
+class CancelWaitingWorker {
+ public:
+  void Start(CQelDownloadDlg& dialog) {
+    StartWorker(dialog.engine(), [this](DownloadEngine& engine) {
+      cancelled_ = engine.cancelEvent.Wait(20000);
+      engine.scanLib().scanGetHardwareType(-7);
+      FinishWorker(engine, UM_DOWNLOAD_DONE, 0, 1);
+      return 0;
+    });
   }
+  bool cancelled() const { return cancelled_; }
 
-  MemoryProfile profile_;
-  ScriptedPrompts prompts_;
-  VirtualClock clock_;
-  bool probeAnswer_ = false;
+ private:
+  std::atomic<bool> cancelled_{false};
 };
+
+int IndexOf(const std::vector<std::string>& items, const std::string& item) {
+  const auto at = std::find(items.begin(), items.end(), item);
+  return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+}
 
 TEST_F(DownloadDlgTest, ControlsAreAddressableByIdWithTheirKindTextAndState) {
   CQelDownloadDlg dialog(Services());
@@ -76,8 +98,8 @@ TEST_F(DownloadDlgTest, ControlsAreAddressableByIdWithTheirKindTextAndState) {
 
 TEST_F(DownloadDlgTest, TabOrderFollowsTheResourceOrder) {
   CQelDownloadDlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
   dialog.Control(Dlg::kDownloadId)->setEnabled(true);  // a disabled button is skipped by Tab
-  dialog.show();
   QApplication::setActiveWindow(&dialog);
   dialog.Control(Dlg::kExitId)->setFocus();
 
@@ -95,7 +117,7 @@ TEST_F(DownloadDlgTest, TabOrderFollowsTheResourceOrder) {
 
 TEST_F(DownloadDlgTest, LooksLikeACompactDialog) {
   CQelDownloadDlg dialog(Services());
-  dialog.show();
+  ASSERT_TRUE(ShowAndSettle(dialog));
   dialog.messageTarget().Post(UM_PROGRESS, 60, 0);
   dialog.messageTarget().Post(UM_PROGRESS_STEP, 35, 0);
   QApplication::processEvents();
@@ -122,6 +144,7 @@ TEST_F(DownloadDlgTest, ProgressMessagesMoveTheBars) {
       {UM_PROGRESS, 55, 1, 55, 55},      // both bars
       {UM_PROGRESS_STEP, 70, 0, 55, 70}, // the overall bar alone
       {UM_PROGRESS, 0, 0, 0, 70},
+      {UM_PROGRESS, 250, 1, 100, 100},   // beyond the range: full
   };
   for (const Row& row : rows) {
     dialog.messageTarget().Post(row.message, row.percent, row.lparam);
@@ -131,11 +154,21 @@ TEST_F(DownloadDlgTest, ProgressMessagesMoveTheBars) {
   }
 }
 
+TEST_F(DownloadDlgTest, EnableCancelSwitchesTheDownloadButton) {
+  CQelDownloadDlg dialog(Services());
+  QPushButton* download = Button(dialog, Dlg::kDownloadId);
+  for (WParam enable : {1u, 0u, 7u}) {
+    dialog.messageTarget().Post(UM_ENABLE_CANCEL, enable, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(download->isEnabled(), enable != 0) << enable;
+  }
+}
+
 TEST_F(DownloadDlgTest, EngineIsBuiltOverTheServicesAndInitialisedOnFirstShow) {
-  profile_.WriteString("RD-VERSION", "Download FW Parts", "Yes");
-  profile_.WriteString("Settings", "Last FW Part", "/srv/fw");
-  profile_.WriteString("Settings", "Last Data File", "/srv/data");
-  probeAnswer_ = true;
+  profile.WriteString("RD-VERSION", "Download FW Parts", "Yes");
+  profile.WriteString("Settings", "Last FW Part", "/srv/fw");
+  profile.WriteString("Settings", "Last Data File", "/srv/data");
+  probe = true;
   CQelDownloadDlg dialog(Services());
   DownloadEngine& engine = dialog.engine();
   EXPECT_EQ(engine.fwPartsEnabled, 1);
@@ -148,14 +181,307 @@ TEST_F(DownloadDlgTest, EngineIsBuiltOverTheServicesAndInitialisedOnFirstShow) {
   EXPECT_EQ(engine.lastFwPartPath, "/srv/fw");
   EXPECT_EQ(engine.lastDataFilePath, "/srv/data");
   EXPECT_EQ(engine.notifyWindow, &dialog.messageTarget());
+  EXPECT_EQ(engine.dialogState, kStateIdle);
+  EXPECT_FALSE(dialog.windowIcon().isNull());
+  // The run begins once the dialog is up: the first search.
+  ASSERT_TRUE(Settle(dialog));
+  EXPECT_EQ(dialog.messageLog(), kNoScannerText);
+  EXPECT_EQ(engine.selectedScannerCount, 1);
   dialog.hide();
 }
 
-TEST_F(DownloadDlgTest, ExitEscAndCloseEndTheDialogWithZeroButNotWhileAWorkerRuns) {
+// Sticky texts collect below each other until a text that is not sticky has been shown; texts
+// come with CR LF (or a lone CR) and show as lines.
+TEST_F(DownloadDlgTest, MessagesAreStickyOrReplaceAndShowTheirLines) {
+  CQelDownloadDlg dialog(Services());
+  auto* area = qobject_cast<QPlainTextEdit*>(dialog.Control(Dlg::kMessageAreaId));
+  struct Row {
+    WParam sticky;
+    const char* text;
+    const char* log;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {1, "Open device ...", "Open device ...", "Open device ..."},
+      {0, "one\r\ntwo", "Open device ...\r\none\r\ntwo", "Open device ...\none\ntwo"},
+      {0, "three\rfour", "three\rfour", "three\nfour"},
+      {1, "kept", "kept", "kept"},
+      {1, "%s %d", "kept\r\n%s %d", "kept\n%s %d"},  // never a pattern
+      {0, "", "kept\r\n%s %d\r\n", "kept\n%s %d\n"},
+  };
+  // From a worker thread, as the workers do: messageText, then a sent UM_SHOW_MESSAGE.
+  for (const Row& row : rows) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      dialog.engine().messageText = row.text;
+      dialog.messageTarget().Send(UM_SHOW_MESSAGE, row.sticky, 0);
+      done = true;
+    });
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(dialog.messageLog(), row.log) << row.text;
+    EXPECT_EQ(area->toPlainText().toStdString(), row.shown) << row.text;
+    EXPECT_EQ(dialog.keepMessage(), row.sticky == 1) << row.text;
+  }
+}
+
+// Each change of state has its exact effects on the buttons, the focus, the inputs, the bars,
+// the selection, the message area and the window menu's scanner commands.
+TEST_F(DownloadDlgTest, StateChangesHaveTheirEnterAndLeaveEffects) {
+  enum Focus { kKeepsSelector, kExit, kAnywhere };
+  struct Row {
+    const char* name;
+    std::vector<int32_t> path;  // states passed through from Idle before the change
+    int32_t to;
+    const char* downloadText;
+    bool downloadEnabled;
+    int downloadDefault;  // -1: as the focus makes it (a focused button is the default)
+    bool exitEnabled;
+    int exitDefault;
+    Focus focus;
+    bool inputs;
+    int bars;           // both bars' value afterwards (50 before)
+    int selection;      // the selector's index afterwards (1 before)
+    const char* message;  // null: unchanged
+    bool commands;      // the scanner commands of the window menu (enabled before)
+  };
+  const std::vector<int32_t> toReady = {kStateSearching, kStateSelecting, kStateReady};
+  const Row rows[] = {
+      {"Idle to Searching", {}, kStateSearching, "Cancel", true, -1, false, -1, kAnywhere, false,
+       50, 1, nullptr, true},
+      {"Searching to Selecting", {kStateSearching}, kStateSelecting, "Download", false, false, true,
+       true, kExit, true, 0, 1, kSelectHint, true},
+      {"Selecting to Ready", {kStateSearching, kStateSelecting}, kStateReady, "Download", true,
+       true, true, false, kKeepsSelector, true, 50, 1, nullptr, true},
+      {"Ready to Selecting", toReady, kStateSelecting, "Download", false, false, true, true,
+       kKeepsSelector, true, 50, 1, kSelectHint, true},
+      {"Ready to Idle", toReady, kStateIdle, "Download", false, false, true, true, kExit, true, 50,
+       -1, nullptr, true},
+      {"Ready to Busy", toReady, kStateBusy, "Cancel", true, -1, false, -1, kAnywhere, false, 50,
+       1, nullptr, false},
+      {"Busy to Selecting", {kStateSearching, kStateSelecting, kStateReady, kStateBusy},
+       kStateSelecting, "Download", false, false, true, true, kExit, true, 0, -1, kSelectHint,
+       true},
+      {"Ready to Ready", toReady, kStateReady, "Download", true, true, true, false, kKeepsSelector,
+       true, 50, 1, nullptr, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CQelDownloadDlg dialog(Services());
+    ASSERT_TRUE(ShowAndSettle(dialog));
+    QApplication::setActiveWindow(&dialog);
+    QComboBox* selector = Combo(dialog, Dlg::kScannerSelectorId);
+    selector->addItems({"Select scanner...", "USB - one", "USB - two"});
+    for (int32_t state : row.path) dialog.SetState(state);
+    selector->setCurrentIndex(1);
+    selector->setFocus();
+    dialog.messageTarget().Post(UM_PROGRESS, 50, 1);
+    QApplication::processEvents();
+    dialog.EnableScannerCommands(true);
+    const std::string before = dialog.messageLog();
+
+    dialog.SetState(row.to);
+    EXPECT_EQ(dialog.engine().dialogState, row.to);
+    QPushButton* download = Button(dialog, Dlg::kDownloadId);
+    QPushButton* exit = Button(dialog, Dlg::kExitId);
+    EXPECT_EQ(download->text(), row.downloadText);
+    EXPECT_EQ(download->isEnabled(), row.downloadEnabled);
+    if (row.downloadDefault >= 0) {
+      EXPECT_EQ(download->isDefault(), row.downloadDefault == 1);
+    }
+    EXPECT_EQ(exit->isEnabled(), row.exitEnabled);
+    if (row.exitDefault >= 0) {
+      EXPECT_EQ(exit->isDefault(), row.exitDefault == 1);
+    }
+    if (row.focus != kAnywhere) {
+      EXPECT_EQ(test::ControlId(dialog.focusWidget()),
+                row.focus == kExit ? Dlg::kExitId : Dlg::kScannerSelectorId);
+    }
+    for (int id : {Dlg::kScannerSelectorId, Dlg::kSearchId, Dlg::kPackageComboId, Dlg::kBrowseId}) {
+      EXPECT_EQ(dialog.Control(id)->isEnabled(), row.inputs) << id;
+    }
+    for (int id : {Dlg::kStepBarId, Dlg::kOverallBarId}) {
+      EXPECT_EQ(qobject_cast<QProgressBar*>(dialog.Control(id))->value(), row.bars) << id;
+    }
+    EXPECT_EQ(selector->currentIndex(), row.selection);
+    EXPECT_EQ(dialog.messageLog(), row.message ? row.message : before);
+    EXPECT_EQ(dialog.windowMenu().Action(WindowMenu::kDeviceDetails)->isEnabled(), row.commands);
+    dialog.engine().dialogState = kStateIdle;  // so that the dialog may close
+    dialog.hide();
+  }
+}
+
+TEST_F(DownloadDlgTest, StatesBeyondBusyAreLeftAlone) {
+  CQelDownloadDlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
+  dialog.engine().dialogState = 5;
+  dialog.SetState(kStateSearching);
+  EXPECT_EQ(dialog.engine().dialogState, 5);
+  EXPECT_EQ(Button(dialog, Dlg::kDownloadId)->text(), "Download");
+  dialog.engine().dialogState = kStateIdle;
+  dialog.hide();
+}
+
+TEST_F(DownloadDlgTest, APackageBesideTheProgramKeepsComboAndBrowseAsTheyAreWhenInputsComeOn) {
+  CQelDownloadDlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
+  dialog.engine().packageBesideProgram = 1;
+  dialog.SetInputsEnabled(false);
+  dialog.SetInputsEnabled(true);
+  EXPECT_TRUE(dialog.Control(Dlg::kScannerSelectorId)->isEnabled());
+  EXPECT_TRUE(dialog.Control(Dlg::kSearchId)->isEnabled());
+  EXPECT_FALSE(dialog.Control(Dlg::kPackageComboId)->isEnabled());
+  EXPECT_FALSE(dialog.Control(Dlg::kBrowseId)->isEnabled());
+
+  dialog.Control(Dlg::kBrowseId)->setEnabled(true);
+  dialog.SetInputsEnabled(true);
+  EXPECT_TRUE(dialog.Control(Dlg::kBrowseId)->isEnabled()) << "kept as it was";
+  dialog.SetState(kStateSelecting);
+  EXPECT_EQ(dialog.messageLog(), "Select scanner and press Download button to start.");
+  dialog.hide();
+}
+
+// The window shrinks to nothing but stays shown; UM_SHOW_WINDOW brings back its place and size,
+// also after a second shrink.
+TEST_F(DownloadDlgTest, HiddenMainWindowStaysShownWithoutAreaUntilShowWindow) {
+  CQelDownloadDlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
+  dialog.move(40, 30);
+  QApplication::processEvents();
+  const QRect before = dialog.geometry();
+  ASSERT_GT(before.width(), 100);
+
+  dialog.HideMainWindow();
+  dialog.HideMainWindow();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.size(), QSize(0, 0));
+  EXPECT_EQ(dialog.pos(), QPoint(0, 0));
+
+  dialog.messageTarget().Post(UM_SHOW_WINDOW, 0, 0);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.geometry(), before);
+  dialog.hide();
+}
+
+// Where the package beside the program is looked for, what the run mode becomes, and the title.
+TEST_F(DownloadDlgTest, InitialisationFindsThePackageBesideTheProgramAndChoosesTheRunMode) {
+  const std::string description = "#BUILD=012500\n#BRANCH=main\n#RELEASE=R1\n";
+  struct Row {
+    const char* name;
+    bool inCurrentFolder;
+    bool inProgramFolder;
+    bool automatic;
+    bool partsOnCommandLine;
+    const char* path;  // "program" for the program folder's description
+    int32_t wizardMode;
+    int32_t fwPartsJob;
+  };
+  const Row rows[] = {
+      {"current folder", true, false, false, false, "release.nfo", 1, 0},
+      {"program folder", false, true, false, false, "program", 1, 0},
+      {"current folder first", true, true, false, false, "release.nfo", 1, 0},
+      {"none", false, false, false, false, "", 0, 0},
+      {"none, part files given", false, false, false, true, "", 1, 1},
+      {"automatic with a package", true, false, true, false, "release.nfo", 0, 0},
+      {"automatic with part files", false, false, true, true, "", 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string current = Folder() + "/current-" + std::to_string(&row - rows);
+    std::filesystem::create_directories(current);
+    std::filesystem::remove_all(ProgramFolder());
+    if (row.inCurrentFolder) test::WriteFile(current + "/release.nfo", description);
+    if (row.inProgramFolder) test::WriteFile(ProgramFolder() + "/release.nfo", description);
+    test::CurrentFolder inCurrent(current);
+
+    CQelDownloadDlg dialog(Services());
+    DownloadEngine& engine = dialog.engine();
+    engine.automaticMode = row.automatic;
+    engine.commandLineParts = row.partsOnCommandLine;
+    dialog.show();
+
+    const std::string path =
+        std::string(row.path) == "program" ? ProgramFolder() + "/release.nfo" : row.path;
+    EXPECT_EQ(engine.packagePath, path);
+    EXPECT_EQ(engine.packageBesideProgram, path.empty() ? 0 : 1);
+    EXPECT_EQ(Combo(dialog, Dlg::kPackageComboId)->currentText().toStdString(), path);
+    if (!path.empty()) {
+      EXPECT_EQ(engine.packageFileName, "release.nfo");
+      EXPECT_EQ(engine.packageFolder + engine.packageFileName, path);
+    }
+    EXPECT_EQ(dialog.windowTitle().toStdString(),
+              path.empty() ? "Scanner Firmware Download"
+                           : "Scanner Firmware Download (Build 12500-main-R1)");
+    EXPECT_EQ(engine.wizardMode, row.wizardMode);
+    EXPECT_EQ(engine.fwPartsJob, row.fwPartsJob);
+    dialog.hide();
+  }
+}
+
+// The wizard's seam: the window is shrunk while it runs; its outcome ends the program or hands
+// the run to the main dialog, which searches.
+class WizardOutcomeDlg : public CQelDownloadDlg {
+ public:
+  WizardOutcomeDlg(DownloadDlgServices services, int outcome)
+      : CQelDownloadDlg(std::move(services)), outcome_(outcome) {}
+  int runs = 0;
+  QSize sizeDuringRun;
+  bool visibleDuringRun = false;
+
+ protected:
+  int RunWizard() override {
+    ++runs;
+    sizeDuringRun = size();
+    visibleDuringRun = isVisible();
+    return outcome_;
+  }
+
+ private:
+  int outcome_;
+};
+
+TEST_F(DownloadDlgTest, TheWizardsOutcomeEndsTheProgramOrHandsOverToTheMainDialog) {
+  struct Row {
+    int outcome;
+    int exitCode;  // -1: the dialog goes on
+  };
+  for (const Row& row : {Row{Dlg::kWizardFinished, 0}, Row{Dlg::kWizardCancelled, 1},
+                         Row{Dlg::kWizardAdvancedMode, -1}}) {
+    SCOPED_TRACE(row.outcome);
+    WizardOutcomeDlg dialog(Services(), row.outcome);
+    DownloadEngine& engine = dialog.engine();
+    engine.commandLineParts = 1;
+    engine.flashImageMode = 1;
+    int code = -1;
+    QObject::connect(&dialog, &QDialog::finished, [&code](int result) { code = result; });
+    dialog.show();
+    const QRect shown = dialog.geometry();
+    ASSERT_EQ(engine.wizardMode, 1);
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return dialog.runs == 1; }));
+    EXPECT_TRUE(dialog.visibleDuringRun);
+    EXPECT_EQ(dialog.sizeDuringRun, QSize(0, 0));
+    if (row.exitCode >= 0) {
+      ASSERT_TRUE(test::ProcessEventsUntil([&] { return code != -1; }));
+      EXPECT_EQ(code, row.exitCode);
+      EXPECT_EQ(engine.commandLineParts, 1);
+      continue;
+    }
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(dialog.geometry(), shown);
+    EXPECT_EQ(engine.selectedScannerCount, 1);
+    EXPECT_EQ(engine.commandLineParts, 0);
+    EXPECT_EQ(engine.flashImageMode, 0);
+    EXPECT_EQ(dialog.messageLog(), kNoScannerText) << "the main dialog searched";
+    dialog.hide();
+  }
+}
+
+TEST_F(DownloadDlgTest, ExitEscAndCloseEndTheDialogWithZero) {
   using Close = std::function<void(CQelDownloadDlg&)>;
   const std::vector<std::pair<const char*, Close>> ways = {
-      {"Exit",
-       [](CQelDownloadDlg& d) { qobject_cast<QPushButton*>(d.Control(Dlg::kExitId))->click(); }},
+      {"Exit", [](CQelDownloadDlg& d) { Button(d, Dlg::kExitId)->click(); }},
       {"Esc",
        [](CQelDownloadDlg& d) {
          QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -165,23 +491,100 @@ TEST_F(DownloadDlgTest, ExitEscAndCloseEndTheDialogWithZeroButNotWhileAWorkerRun
   };
   for (const auto& [name, close] : ways) {
     CQelDownloadDlg dialog(Services());
-    dialog.show();
-    AutoResetEvent release(false);
-    StartWorker(dialog.engine(), [&release](DownloadEngine& engine) {
-      release.Wait();
-      FinishWorker(engine, UM_DOWNLOAD_DONE, 0, 0);
-      return 0;
-    });
-    close(dialog);
-    EXPECT_TRUE(dialog.isVisible()) << name << " ended the dialog under a running worker";
-
-    release.Set();
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return !IsWorkerRunning(dialog.engine()); }));
+    ASSERT_TRUE(ShowAndSettle(dialog));
     dialog.setResult(-1);
     close(dialog);
     EXPECT_FALSE(dialog.isVisible()) << name;
     EXPECT_EQ(dialog.result(), 0) << name;
   }
+}
+
+// Closing while a worker runs asks it to cancel; the dialog ends at the worker's end message, and
+// the library is closed only after the worker's last call.
+TEST_F(DownloadDlgTest, ClosingWhileAWorkerRunsCancelsItAndEndsAtItsEndMessage) {
+  using Close = std::function<void(CQelDownloadDlg&)>;
+  const std::vector<std::pair<const char*, Close>> ways = {
+      {"Esc",
+       [](CQelDownloadDlg& d) {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&d, &esc);
+       }},
+      {"close", [](CQelDownloadDlg& d) { d.close(); }},
+      {"Exit", [](CQelDownloadDlg& d) { Button(d, Dlg::kExitId)->click(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    lib->ClearLog();
+    {
+      CQelDownloadDlg dialog(Services());
+      ASSERT_TRUE(ShowAndSettle(dialog));
+      ASSERT_EQ(dialog.engine().libraryOpen, 1);
+      dialog.setResult(-1);
+      CancelWaitingWorker worker;
+      worker.Start(dialog);
+      close(dialog);
+      EXPECT_TRUE(dialog.isVisible()) << "ended under a running worker";
+
+      int code = -1;
+      ASSERT_TRUE(WaitForEnd(dialog, &code));
+      EXPECT_TRUE(worker.cancelled());
+      EXPECT_EQ(code, 0);
+      EXPECT_FALSE(dialog.isVisible());
+      EXPECT_EQ(lib->Count("scanCloseLib"), 0u) << "the dialog still owns the library";
+    }
+    const std::vector<std::string> log = lib->Log();
+    const int last = IndexOf(log, "scanGetHardwareType(-7)");
+    const int apply = IndexOf(log, "scanApplyDataProcessing(-1, 1)");
+    const int closed = IndexOf(log, "scanCloseLib(-1)");
+    ASSERT_GE(last, 0);
+    EXPECT_GT(apply, last);
+    EXPECT_GT(closed, apply);
+  }
+}
+
+// A dialog destroyed while a worker still runs (its end came on the way) lets the worker end
+// first and closes the library after it.
+TEST_F(DownloadDlgTest, DestructionWaitsForTheWorkerThenClosesTheLibrary) {
+  CancelWaitingWorker worker;
+  {
+    CQelDownloadDlg dialog(Services());
+    ASSERT_TRUE(ShowAndSettle(dialog));
+    lib->ClearLog();
+    worker.Start(dialog);
+  }
+  EXPECT_TRUE(worker.cancelled());
+  EXPECT_EQ(lib->Log(), (std::vector<std::string>{"scanGetHardwareType(-7)",
+                                                  "scanApplyDataProcessing(-1, 1)",
+                                                  "scanCloseLib(-1)"}));
+}
+
+TEST_F(DownloadDlgTest, DestructionLeavesAClosedLibraryAlone) {
+  lib->ClearLog();
+  {
+    CQelDownloadDlg dialog(Services());
+    dialog.show();
+    dialog.hide();
+  }
+  EXPECT_EQ(lib->Count("scanCloseLib"), 0u);
+  EXPECT_EQ(lib->Count("scanApplyDataProcessing"), 0u);
+}
+
+// Ctrl-C or a termination request: a running worker is asked to cancel and the dialog goes on;
+// without a worker the program ends with 1.
+TEST_F(DownloadDlgTest, InterruptCancelsARunningWorkerOrEndsWithOne) {
+  CQelDownloadDlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
+  CancelWaitingWorker worker;
+  worker.Start(dialog);
+  dialog.Interrupt();
+  ASSERT_TRUE(Settle(dialog));
+  EXPECT_TRUE(worker.cancelled());
+  EXPECT_TRUE(dialog.isVisible());
+
+  int code = -1;
+  dialog.Interrupt();
+  ASSERT_TRUE(WaitForEnd(dialog, &code));
+  EXPECT_EQ(code, 1);
 }
 
 TEST_F(DownloadDlgTest, EndRequestsEndTheModalRunWithTheLastCode) {

@@ -1,0 +1,15 @@
+// The open-file dialog of Qt Widgets.
+#pragma once
+
+#include "ui/file_chooser.h"
+
+namespace pellamar {
+
+// A modal QFileDialog owned by the given window. File names match the filter without regard to
+// letter case.
+class QtFileChooser final : public FileChooser {
+ public:
+  std::vector<std::string> ChooseFiles(QWidget* owner, const FileChoiceRequest& request) override;
+};
+
+}  // namespace pellamar
