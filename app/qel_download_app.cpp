@@ -7,10 +7,10 @@
 
 #include "app/core/command_line.h"
 #include "app/first_paint_probe.h"
-#include "app/lazy_program_icon.h"
 #include "app/signal_watcher.h"
 #include "app/size_hint_warning_filter.h"
 #include "engine/download_engine.h"
+#include "ui/artwork.h"
 #include "engine/worker.h"
 #include "ui/qel_download_dlg.h"
 
@@ -71,7 +71,7 @@ int CQelDownloadApp::InitInstance() {
   QApplication::setOrganizationName(QStringLiteral("Zelmar"));
   QApplication::setApplicationName(QStringLiteral("Pellamar"));
   QApplication::setApplicationVersion(QStringLiteral("3.22"));
-  QApplication::setWindowIcon(LazyProgramIcon());
+  QApplication::setWindowIcon(ProgramIcon());
 
   int exitCode = 0;
   // Made just before the dialog runs and kept until the dialog, which closes the scanner library,

@@ -1,5 +1,7 @@
 #include "ui/artwork.h"
 
+#include "ui/lazy_icon.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -232,7 +234,9 @@ QPixmap PaintBitmap(int id) {
 
 }  // namespace
 
-QIcon ProgramIcon() {
+QIcon ProgramIcon() { return LazyIcon(&PaintedProgramIcon); }
+
+QIcon PaintedProgramIcon() {
   QIcon icon;
   for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(PaintIcon(size));
   return icon;

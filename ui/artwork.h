@@ -13,8 +13,11 @@ constexpr int kBitmapHeader = 141;       // 50 x 50, in the header band of inter
 constexpr int kBitmapSideSmall = 142;    // 132 x 230, side picture of short wizard windows
 constexpr int kBitmapSideLarge = 149;    // 132 x 300, side picture of tall wizard windows
 
-// User-interface thread only (QPixmap). Each call paints afresh; callers keep what they show.
+// User-interface thread only (QPixmap). The program icon in every size, painted at its first use
+// (see ui/lazy_icon.h), so a window set up with it does not wait for the painting.
 QIcon ProgramIcon();
+// The same, every size painted now.
+QIcon PaintedProgramIcon();
 // A null pixmap for a number that is not one of the bitmaps above (128 gives the icon at 128 px).
 QPixmap Bitmap(int id);
 

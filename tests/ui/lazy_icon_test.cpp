@@ -1,4 +1,4 @@
-#include "app/lazy_program_icon.h"
+#include "ui/lazy_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,14 @@
 namespace pellamar {
 namespace {
 
-TEST(LazyProgramIconTest, ShowsTheProgramIconAtEverySize) {
-  const QIcon lazy = LazyProgramIcon();
-  const QIcon painted = ProgramIcon();
+TEST(LazyIconTest, ShowsThePaintedIconAtEverySizeAndPaintsItOnce) {
+  int paintings = 0;
+  const QIcon lazy = LazyIcon([&] {
+    ++paintings;
+    return PaintedProgramIcon();
+  });
+  EXPECT_EQ(paintings, 0);
+  const QIcon painted = PaintedProgramIcon();
   ASSERT_FALSE(lazy.isNull());
   EXPECT_EQ(lazy.availableSizes(), painted.availableSizes());
   for (const int size : {16, 32, 48, 256}) {
@@ -24,6 +29,7 @@ TEST(LazyProgramIconTest, ShowsTheProgramIconAtEverySize) {
   // A copy (as QApplication keeps one) shows the same.
   const QIcon copy = lazy;
   EXPECT_EQ(copy.pixmap(24, 24).toImage(), painted.pixmap(24, 24).toImage());
+  EXPECT_EQ(paintings, 1);
 }
 
 }  // namespace

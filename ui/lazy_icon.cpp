@@ -1,17 +1,17 @@
-#include "app/lazy_program_icon.h"
+#include "ui/lazy_icon.h"
 
 #include <QIconEngine>
 #include <QPainter>
 #include <memory>
-
-#include "ui/artwork.h"
+#include <utility>
 
 namespace pellamar {
 namespace {
 
 class LazyIconEngine final : public QIconEngine {
  public:
-  LazyIconEngine() : icon_(std::make_shared<QIcon>()) {}
+  explicit LazyIconEngine(std::function<QIcon()> paint)
+      : state_(std::make_shared<State>(State{std::move(paint), QIcon()})) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
@@ -26,20 +26,25 @@ class LazyIconEngine final : public QIconEngine {
     return Icon().availableSizes(mode, state);
   }
   QIconEngine* clone() const override { return new LazyIconEngine(*this); }
-  QString key() const override { return QStringLiteral("PellamarLazyProgramIcon"); }
+  QString key() const override { return QStringLiteral("PellamarLazyIcon"); }
 
  private:
+  struct State {
+    std::function<QIcon()> paint;
+    QIcon icon;
+  };
+
   const QIcon& Icon() {
-    if (icon_->isNull()) *icon_ = ProgramIcon();
-    return *icon_;
+    if (state_->icon.isNull() && state_->paint) state_->icon = state_->paint();
+    return state_->icon;
   }
 
   // Shared by the clones, so the icon is painted once.
-  std::shared_ptr<QIcon> icon_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace
 
-QIcon LazyProgramIcon() { return QIcon(new LazyIconEngine); }
+QIcon LazyIcon(std::function<QIcon()> paint) { return QIcon(new LazyIconEngine(std::move(paint))); }
 
 }  // namespace pellamar
