@@ -12,7 +12,7 @@ namespace pellamar {
 struct FileChoiceRequest {
   std::string title;
   std::string filterName;     // e.g. "FirmwarePackage"
-  std::string filterPattern;  // e.g. "release.nfo", "*.qel"
+  std::string filterPattern;  // e.g. "release.nfo", "*.qel"; "*.*" for every file
   std::string defaultSuffix;  // without the dot; empty for none
   std::string start;          // the file or folder to start at; empty for the default
   bool multiple = false;      // several files may be chosen
@@ -22,7 +22,8 @@ struct FileChoiceRequest {
 class FileChooser {
  public:
   virtual ~FileChooser() = default;
-  // The chosen files as full paths, in the order given; empty when the user cancelled.
+  // The chosen files as full paths, all in one folder, in the order given; empty when the user
+  // cancelled.
   virtual std::vector<std::string> ChooseFiles(QWidget* owner, const FileChoiceRequest& request) = 0;
 };
 

@@ -1,4 +1,4 @@
-// The main dialog's construction, controls, initialisation, window menu and hiding.
+// The main dialog's construction, controls, initialisation, building the window menu, hiding.
 #include "ui/qel_download_dlg.h"
 
 #include <unistd.h>
@@ -23,7 +23,6 @@
 #include "package/package_path.h"
 #include "platform/raw_file.h"
 #include "scanner/scan_lib.h"
-#include "ui/about_dlg.h"
 #include "ui/artwork.h"
 #include "ui/qsettings_profile.h"
 #include "ui/qt_file_chooser.h"
@@ -36,8 +35,6 @@ namespace {
 constexpr int kPercentMax = 100;
 constexpr const char* kBaseTitle = "Scanner Firmware Download";
 constexpr const char* kPackageFileName = "release.nfo";
-// Command numbers are compared without their lowest four bits, which the platform used.
-constexpr int kCommandMask = ~0xF;
 
 QPushButton* MakeButton(int id, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -73,13 +70,6 @@ const MessageMapEntry<CQelDownloadDlg> CQelDownloadDlg::kMessageMap[] = {
     {UM_SHOW_WINDOW, &CQelDownloadDlg::OnShowWindow},
     {UM_AUTOSTART, &CQelDownloadDlg::OnAutostart},
     {UM_LIBRARY_OPENED, &CQelDownloadDlg::OnLibraryOpened},
-};
-
-const CQelDownloadDlg::CommandEntry CQelDownloadDlg::kCommandMap[] = {
-    {WindowMenu::kAbout, &CQelDownloadDlg::OnAbout},
-    {WindowMenu::kRunWizard, &CQelDownloadDlg::OnRunWizard},
-    // The file, device details, service job and recent item commands come with the window
-    // menu's commands.
 };
 
 CQelDownloadDlg::CQelDownloadDlg(QWidget* parent)
@@ -300,27 +290,6 @@ void CQelDownloadDlg::OpenWindowMenu() {
 
 void CQelDownloadDlg::contextMenuEvent(QContextMenuEvent* event) {
   windowMenu_->Popup(event->globalPos());
-}
-
-void CQelDownloadDlg::OnSysCommand(int command) {
-  for (const CommandEntry& entry : kCommandMap) {
-    if (entry.command == (command & kCommandMask)) {
-      (this->*entry.handler)();
-      return;
-    }
-  }
-}
-
-void CQelDownloadDlg::OnAbout() {
-  CAboutDlg about(this);
-  about.exec();
-}
-
-void CQelDownloadDlg::OnRunWizard() {
-  DownloadEngine& engine = *engine_;
-  if (engine.dialogState == kStateSearching || engine.dialogState == kStateBusy) return;
-  engine.wizardMode = 1;
-  target_.Post(UM_AUTOSTART, 0, 0);
 }
 
 int CQelDownloadDlg::RunWizard() { return kWizardAdvancedMode; }

@@ -22,6 +22,7 @@ class QToolButton;
 namespace pellamar {
 
 class FileChooser;
+struct JobFileChoice;
 class TerminalReport;
 class WindowMenu;
 
@@ -158,9 +159,12 @@ class CQelDownloadDlg : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  using Command = void (CQelDownloadDlg::*)();
+  // A window menu command's handler, called with the command number (low four bits cleared).
+  using Command = void (CQelDownloadDlg::*)(int command);
+  // The commands first to last (one number, or the range of a recent list's items).
   struct CommandEntry {
-    int command;
+    int first;
+    int last;
     Command handler;
   };
 
@@ -178,12 +182,25 @@ class CQelDownloadDlg : public QDialog {
   void OnScannerSelected();
   void OnPackagePicked(int index);
 
-  // The window menu's commands.
+  // The window menu's commands (qel_download_dlg_commands.cpp).
   void OnSysCommand(int command);
-  void OnAbout();
-  void OnRunWizard();
-  // SEAM (part files): starts a parts job for fwPartFiles as the Download button starts a job.
+  void OnAbout(int command);
+  void OnRunWizard(int command);
+  void OnChooseFwParts(int command);
+  void OnDeviceDetails(int command);
+  void OnServiceJob(int command);
+  void OnDataFiles(int command);
+  void OnRecentPackage(int command);
+  void OnRecentPart(int command);
+  // Asks for the files of a job and fills the job's list; true when the job is to start. Refuses
+  // without a supported scanner; several files are confirmed by a question.
+  bool ChooseJobFiles(const JobFileChoice& choice);
+  // Starts a parts job for fwPartFiles, unless a flash image must not go to the selected scanner
+  // (fromMenu 0: a run with part files after its search; 1: a window menu command).
   void StartFwPartDownload(int fromMenu);
+  // A window menu command's job starts as the Download button starts one in Ready.
+  void StartCommandJob();
+  void Warn(const std::string& text);
 
   // Message handlers.
   intptr_t OnAutostart(WParam, LParam);

@@ -146,20 +146,6 @@ void CQelDownloadDlg::SearchDone(bool completed, LParam reported) {
   }
 }
 
-void CQelDownloadDlg::StartFwPartDownload(int /*fromMenu*/) {
-  // SEAM (part files): the window menu's part commands bring the rest of this start with them:
-  // the flash image checks outside automatic mode (no flash image over the network when started
-  // from the command line, none with more than one scanner found). Until then it serves the run
-  // with part files on the command line after its search.
-  DownloadEngine& engine = *engine_;
-  ShowMessage(true, engine.fwPartCount == 1
-                        ? "FW Part download selected (" + engine.fwPartFiles[0] + ")."
-                        : std::string("FW Part download selected (multiple files)."));
-  engine.fwPartsJob = 1;
-  SetState(kStateReady);
-  OnDownload();
-}
-
 void CQelDownloadDlg::OnDownload() {
   DownloadEngine& engine = *engine_;
   switch (engine.dialogState) {

@@ -1,6 +1,7 @@
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <type_traits>
 
@@ -49,6 +50,14 @@ PromptAnswer QtPrompts::MessageBox(const std::string& text, const std::string& c
     QMessageBox box(BoxIcon(icon), QString::fromStdString(caption.empty() ? kProgramName : caption),
                     DisplayText(text));
     box.setTextFormat(Qt::PlainText);
+    // A text laid out in columns with tabs (the device details report) is drawn as plain text
+    // with tab stops every eight characters; a selectable label would set its stops far apart.
+    // Ctrl+C still copies the whole box.
+    if (text.find('\t') != std::string::npos) {
+      if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+      }
+    }
     if (buttons == PromptButtons::YesNo) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);

@@ -67,12 +67,17 @@ TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
     bool fwPartsEnabled;
     bool productIdEnabled;
     std::vector<std::string> items;
+    bool automatic = false;
   };
   const Row rows[] = {
       {"package beside the program, wizard mode", true, true, false,
        {"-", "Run Download Wizard #144", "-", "Download data &file(s) #80 grey", "-",
         "&Device Details #48 grey", "-", "Erase Parameter Blocks #128 grey", "-",
         "&About Pellamar... #16"}},
+      {"package beside the program, automatic run: no wizard", true, true, false,
+       {"-", "Download data &file(s) #80 grey", "-", "&Device Details #48 grey", "-",
+        "Erase Parameter Blocks #128 grey", "-", "&About Pellamar... #16"},
+       true},
       {"neither enabling flag", false, false, false,
        {"-", "Download data &file(s) #80 grey", "-",
         "&Recent Firmware Packages { - no packages - #768 grey; }", "-",
@@ -95,6 +100,7 @@ TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
     profile.WriteString("FACTORY-VERSION", "Change Product ID", row.productIdEnabled ? "Yes" : "");
 
     CQelDownloadDlg dialog(Services());
+    dialog.engine().automaticMode = row.automatic ? 1 : 0;
     dialog.show();
     EXPECT_EQ(Items(dialog.windowMenu().menu()), row.items);
     EXPECT_EQ(dialog.recentPackages != nullptr, !row.packageBesideProgram);
