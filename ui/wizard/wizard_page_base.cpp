@@ -1,0 +1,71 @@
+#include "ui/wizard/wizard_page_base.h"
+
+#include <QProgressBar>
+
+#include "engine/messages.h"
+#include "ui/wizard/wizard_sheet.h"
+
+namespace pellamar {
+
+// The page's window for the workers: dispatches on the user-interface thread to the page.
+class CWizardPageBase::Target final : public QtMessageTarget {
+ public:
+  explicit Target(CWizardPageBase* page) : page_(page) {}
+
+ protected:
+  intptr_t Dispatch(uint32_t message, WParam wparam, LParam lparam) override {
+    return page_->Handle(message, wparam, lparam);
+  }
+
+ private:
+  CWizardPageBase* const page_;
+};
+
+CWizardPageBase::CWizardPageBase(CWizardSheet* sheet, int templateId, const QString& headerTitle)
+    : sheet(sheet),
+      engine(sheet->engine()),
+      templateId_(templateId),
+      headerTitle_(headerTitle),
+      target_(std::make_unique<Target>(this)) {
+  setObjectName(QString::number(templateId));
+}
+
+CWizardPageBase::~CWizardPageBase() = default;
+
+MessageTarget& CWizardPageBase::Window() { return *target_; }
+
+intptr_t CWizardPageBase::DispatchMessage(uint32_t, WParam, LParam, bool&) { return 0; }
+
+void CWizardPageBase::PostToSelf(uint32_t message, WParam wparam, LParam lparam) {
+  target_->Post(message, wparam, lparam);
+}
+
+intptr_t CWizardPageBase::Handle(uint32_t message, WParam wparam, LParam lparam) {
+  bool handled = false;
+  const intptr_t result = DispatchMessage(message, wparam, lparam, handled);
+  if (handled) return result;
+  static const MessageMapEntry<CWizardPageBase> kMessageMap[] = {
+      {UM_PROGRESS, &CWizardPageBase::OnProgress},
+      {UM_PROGRESS_STEP, &CWizardPageBase::OnProgressStep},
+  };
+  return Dispatch<CWizardPageBase>(this, kMessageMap, message, wparam, lparam, handled);
+}
+
+intptr_t CWizardPageBase::OnProgress(WParam percent, LParam) {
+  if (progressBar1 == nullptr) return 1;
+  if (progressAnimation) {
+    progressStep += 20;
+    progressBar1->setValue(progressStep);
+    if (progressStep == 100) progressStep = 0;
+  } else {
+    progressBar1->setValue(static_cast<int>(percent > 100 ? 100 : percent));
+  }
+  return 1;
+}
+
+intptr_t CWizardPageBase::OnProgressStep(WParam percent, LParam) {
+  if (progressBar2 != nullptr) progressBar2->setValue(static_cast<int>(percent > 100 ? 100 : percent));
+  return 1;
+}
+
+}  // namespace pellamar
