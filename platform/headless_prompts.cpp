@@ -27,7 +27,7 @@ HeadlessPrompts::HeadlessPrompts(std::string programName, std::ostream& out)
 
 PromptAnswer HeadlessPrompts::MessageBox(const std::string& text, const std::string& caption,
                                          PromptIcon icon, PromptButtons buttons) {
-  const bool question = buttons == PromptButtons::YesNo;
+  const bool question = buttons != PromptButtons::Ok;
   std::string entry = (caption.empty() ? programName_ : caption) + " (" + IconWord(icon) +
                       "): " + text;
   if (question) entry += "\n  -> answered No (nobody can answer on this display)";

@@ -7,7 +7,8 @@
 namespace pellamar {
 
 enum class PromptIcon { Information, Warning, Error, Question };
-enum class PromptButtons { Ok, YesNo };
+// YesNoDefaultNo: a question whose default button (Enter) is No.
+enum class PromptButtons { Ok, YesNo, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 // Data exchanged with the model settings dialog ("Change Model Settings", dialog 130).

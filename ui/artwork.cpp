@@ -2,6 +2,7 @@
 
 #include "ui/lazy_icon.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -130,14 +131,22 @@ void DrawTraces(QPainter& p, const QRectF& r, const QColor& color) {
   p.restore();
 }
 
-QPixmap Transparent(int width, int height) {
-  QPixmap pixmap(width, height);
+// A picture of width x height device-independent pixels with ratio device pixels to each, painted
+// in device-independent coordinates: crisp on a high-density screen.
+QPixmap Canvas(int width, int height, qreal ratio) {
+  QPixmap pixmap(qRound(width * ratio), qRound(height * ratio));
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
+QPixmap Transparent(int width, int height, qreal ratio) {
+  QPixmap pixmap = Canvas(width, height, ratio);
   pixmap.fill(Qt::transparent);
   return pixmap;
 }
 
-QPixmap PaintIcon(int size) {
-  QPixmap pixmap = Transparent(size, size);
+QPixmap PaintIcon(int size, qreal ratio = 1) {
+  QPixmap pixmap = Transparent(size, size, ratio);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   const qreal s = size;
@@ -157,13 +166,13 @@ QPixmap PaintIcon(int size) {
   return pixmap;
 }
 
-QPixmap PaintWatermark() {
-  QPixmap pixmap(165, 450);
+QPixmap PaintWatermark(qreal ratio) {
+  QPixmap pixmap = Canvas(165, 450, ratio);
   QPainter p(&pixmap);
   QLinearGradient background(0, 0, 0, 450);
   background.setColorAt(0, kDeep);
   background.setColorAt(1, kMid);
-  p.fillRect(pixmap.rect(), background);
+  p.fillRect(QRectF(0, 0, 165, 450), background);
   DrawTraces(p, QRectF(0, 0, 165, 450), WithAlpha(kLight, 60));
 
   DrawChip(p, QPointF(82, 110), 54, kLight, kDeep);
@@ -177,21 +186,21 @@ QPixmap PaintWatermark() {
   return pixmap;
 }
 
-QPixmap PaintHeader() {
-  QPixmap pixmap = Transparent(50, 50);
+QPixmap PaintHeader(qreal ratio) {
+  QPixmap pixmap = Transparent(50, 50, ratio);
   QPainter p(&pixmap);
-  p.drawPixmap(2, 2, PaintIcon(46));
+  p.drawPixmap(2, 2, PaintIcon(46, ratio));
   return pixmap;
 }
 
 // A computer, a cable and the scanner, with the firmware chip on the way.
-QPixmap PaintSidePicture(int height) {
-  QPixmap pixmap(132, height);
+QPixmap PaintSidePicture(int height, qreal ratio) {
+  QPixmap pixmap = Canvas(132, height, ratio);
   QPainter p(&pixmap);
   QLinearGradient background(0, 0, 0, height);
   background.setColorAt(0, kPale);
   background.setColorAt(1, Qt::white);
-  p.fillRect(pixmap.rect(), background);
+  p.fillRect(QRectF(0, 0, 132, height), background);
   p.setRenderHint(QPainter::Antialiasing);
 
   // Monitor.
@@ -221,13 +230,13 @@ QPixmap PaintSidePicture(int height) {
   return pixmap;
 }
 
-QPixmap PaintBitmap(int id) {
+QPixmap PaintBitmap(int id, qreal ratio) {
   switch (id) {
-    case kIconProgram: return PaintIcon(128);
-    case kBitmapWatermark: return PaintWatermark();
-    case kBitmapHeader: return PaintHeader();
-    case kBitmapSideSmall: return PaintSidePicture(230);
-    case kBitmapSideLarge: return PaintSidePicture(300);
+    case kIconProgram: return PaintIcon(128, ratio);
+    case kBitmapWatermark: return PaintWatermark(ratio);
+    case kBitmapHeader: return PaintHeader(ratio);
+    case kBitmapSideSmall: return PaintSidePicture(230, ratio);
+    case kBitmapSideLarge: return PaintSidePicture(300, ratio);
     default: return {};
   }
 }
@@ -242,6 +251,10 @@ QIcon PaintedProgramIcon() {
   return icon;
 }
 
-QPixmap Bitmap(int id) { return PaintBitmap(id); }
+QPixmap Bitmap(int id) {
+  return PaintBitmap(id, qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0);
+}
+
+QPixmap Bitmap(int id, qreal devicePixelRatio) { return PaintBitmap(id, devicePixelRatio); }
 
 }  // namespace pellamar

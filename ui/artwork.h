@@ -19,6 +19,9 @@ QIcon ProgramIcon();
 // The same, every size painted now.
 QIcon PaintedProgramIcon();
 // A null pixmap for a number that is not one of the bitmaps above (128 gives the icon at 128 px).
+// Sizes are in device-independent pixels; the picture is painted for the densest screen.
 QPixmap Bitmap(int id);
+// The same painted with devicePixelRatio device pixels to each of its pixels.
+QPixmap Bitmap(int id, qreal devicePixelRatio);
 
 }  // namespace pellamar

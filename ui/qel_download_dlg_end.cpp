@@ -1,5 +1,6 @@
 // The main dialog's ending: end requests, interrupts, closing, and the destruction that releases
 // the scanner library.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -43,8 +44,23 @@ void CQelDownloadDlg::RequestEnd(int exitCode) {
 void CQelDownloadDlg::Interrupt() {
   if (IsWorkerRunning(*engine_)) {
     RequestCancel(*engine_);
-  } else {
+    return;
+  }
+  if (!wizardRunning_) {
     RequestEnd(1);
+    return;
+  }
+  // The wizard runs modally inside this dialog's handling: closing it (and any box above it) as
+  // cancelled ends that handling, which then ends the program with 1.
+  for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this;) {
+    if (auto* window = qobject_cast<QDialog*>(modal)) {
+      window->done(QDialog::Rejected);
+    } else {
+      modal->close();
+    }
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == modal) break;  // it would not close
+    modal = next;
   }
 }
 

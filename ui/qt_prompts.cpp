@@ -58,9 +58,10 @@ PromptAnswer QtPrompts::MessageBox(const std::string& text, const std::string& c
         label->setTextInteractionFlags(Qt::NoTextInteraction);
       }
     }
-    if (buttons == PromptButtons::YesNo) {
+    if (buttons != PromptButtons::Ok) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      box.setDefaultButton(QMessageBox::Yes);
+      box.setDefaultButton(buttons == PromptButtons::YesNoDefaultNo ? QMessageBox::No
+                                                                     : QMessageBox::Yes);
       box.setEscapeButton(QMessageBox::No);
     } else {
       box.setStandardButtons(QMessageBox::Ok);

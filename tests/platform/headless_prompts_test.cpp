@@ -19,6 +19,7 @@ TEST(HeadlessPromptsTest, BoxesAreWrittenAndAnsweredWithoutAUser) {
       {PromptIcon::Error, PromptButtons::Ok, PromptAnswer::Ok},
       {PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No},
       {PromptIcon::Warning, PromptButtons::YesNo, PromptAnswer::No},
+      {PromptIcon::Question, PromptButtons::YesNoDefaultNo, PromptAnswer::No},
   };
   for (const Row& row : rows) {
     std::ostringstream out;

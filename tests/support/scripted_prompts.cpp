@@ -18,7 +18,7 @@ PromptAnswer ScriptedPrompts::MessageBox(const std::string& text, const std::str
     record.answer = responder(record);
     lock.lock();
   } else {
-    record.answer = buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+    record.answer = buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
   }
   boxes_.push_back(record);
   return record.answer;

@@ -33,5 +33,27 @@ TEST(ArtworkTest, EveryPictureHasItsSize) {
   EXPECT_FALSE(ProgramIcon().pixmap(32, 32).isNull());
 }
 
+// On a screen of twice the density every picture keeps its size and gets twice the pixels,
+// painted at that density rather than enlarged: some 2x2 block of pixels is not one colour.
+TEST(ArtworkTest, PicturesArePaintedForTheScreensDensity) {
+  for (int id : {128, 140, 141, 142, 149}) {
+    SCOPED_TRACE(id);
+    const QPixmap plain = Bitmap(id, 1.0);
+    const QPixmap dense = Bitmap(id, 2.0);
+    EXPECT_EQ(dense.deviceIndependentSize().toSize(), plain.size());
+    ASSERT_EQ(dense.size(), plain.size() * 2);
+    const QImage image = dense.toImage();
+    bool finer = false;
+    for (int y = 0; y + 1 < image.height() && !finer; y += 2) {
+      for (int x = 0; x + 1 < image.width() && !finer; x += 2) {
+        const QRgb corner = image.pixel(x, y);
+        finer = image.pixel(x + 1, y) != corner || image.pixel(x, y + 1) != corner ||
+                image.pixel(x + 1, y + 1) != corner;
+      }
+    }
+    EXPECT_TRUE(finer) << "an enlarged picture";
+  }
+}
+
 }  // namespace
 }  // namespace pellamar

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "platform/headless_prompts.h"
 #include "ui/qel_hw_settings_dlg.h"
@@ -119,6 +120,22 @@ TEST(QtPromptsTest, ClosingAYesNoBoxAnswersNo) {
       [&] { answer = prompts.MessageBox("Sure?", "", PromptIcon::Question, PromptButtons::YesNo); },
       [](QWidget* modal) { modal->close(); });
   EXPECT_EQ(answer, PromptAnswer::No);
+}
+
+TEST(QtPromptsTest, QuestionsHaveTheDefaultButtonTheyAskFor) {
+  QtPrompts prompts;
+  for (auto [buttons, expected] : {std::pair{PromptButtons::YesNo, QMessageBox::Yes},
+                                   std::pair{PromptButtons::YesNoDefaultNo, QMessageBox::No}}) {
+    QMessageBox::StandardButton shown = QMessageBox::NoButton;
+    AskFromWorker([&] { prompts.MessageBox("Sure?", "", PromptIcon::Question, buttons); },
+                  [&](QWidget* modal) {
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    ASSERT_NE(box, nullptr);
+                    shown = box->standardButton(box->defaultButton());
+                    box->close();
+                  });
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {

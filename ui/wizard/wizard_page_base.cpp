@@ -1,5 +1,7 @@
 #include "ui/wizard/wizard_page_base.h"
 
+#include "ui/step_bar_rate.h"
+
 #include <QProgressBar>
 
 #include "engine/messages.h"
@@ -59,6 +61,8 @@ intptr_t CWizardPageBase::OnProgress(WParam percent, LParam) {
     if (progressStep == 100) progressStep = 0;
   } else {
     progressBar1->setValue(static_cast<int>(percent > 100 ? 100 : percent));
+    // A file transfer's rate and time left, over the step bar.
+    ShowStepBarRate(*progressBar1, engine->transferMeter.Text());
   }
   return 1;
 }

@@ -18,11 +18,15 @@ constexpr int kExteriorHeightDlu = 190;
 constexpr int kWatermarkWidth = 165;
 constexpr int kHeaderPicture = 50;
 
-// Dialog units of the widget's font: a quarter of the average character width across, an
+// Dialog units of the widget's font: a quarter of the average width of the Latin letters across
+// (measured on the letters, as the font's own average is too narrow for running text), an
 // eighth of the character height down.
 QSize DialogUnits(const QWidget* widget, int x, int y) {
   const QFontMetrics metrics(widget->font());
-  return {x * metrics.averageCharWidth() / 4, y * metrics.height() / 8};
+  const int letters =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int average = (letters / 26 + 1) / 2;
+  return {x * average / 4, y * metrics.height() / 8};
 }
 
 QWidget* InteriorFrame(CWizardPageBase* page, QWidget* parent) {

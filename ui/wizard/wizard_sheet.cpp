@@ -73,11 +73,16 @@ int CWizardSheet::Run() {
 void CWizardSheet::WaitForWorker() {
   // Pages end the wizard only when their worker has ended; this is the safety net for any other
   // way out: the worker is asked to stop, and its messages are still handled until it has.
-  if (engine_ == nullptr || !IsWorkerRunning(*engine_)) return;
-  RequestCancel(*engine_);
-  while (IsWorkerRunning(*engine_)) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (engine_ == nullptr) return;
+  if (IsWorkerRunning(*engine_)) {
+    RequestCancel(*engine_);
+    while (IsWorkerRunning(*engine_)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
   }
+  // Idle is signalled before the end message is posted: once joined, the worker no longer
+  // touches a page's window.
+  if (engine_->workerThread.joinable()) engine_->workerThread.join();
 }
 
 void CWizardSheet::BuildFrame() {

@@ -1,0 +1,155 @@
+// The main dialog hands its wizard runs to a real wizard sheet (the program's own runWizard):
+// the wizard's end ends the program, "&Advanced Mode" brings the main dialog back.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "app/wizard_run.h"
+#include "ui/download_dlg_fixture.h"
+#include "ui/wizard/wizard_sheet.h"
+
+namespace pellamar {
+namespace {
+
+using Dlg = CQelDownloadDlg;
+
+class WizardHandOverTest : public test::DownloadDlgTest {
+ protected:
+  DownloadDlgServices WizardServices() {
+    DownloadDlgServices services = Services();
+    services.runWizard = RunWizardSheet;
+    return services;
+  }
+
+  // Runs script once inside the wizard's modal run, when a wizard sheet shows its first page.
+  void OnWizard(QObject* context, std::function<void(CWizardSheet&)> script) {
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [this, poll, script = std::move(script)] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<CWizardSheet*>(window);
+        if (sheet == nullptr || !sheet->isVisible() || sheet->ActiveIndex() != 0) continue;
+        poll->stop();
+        poll->deleteLater();
+        ++wizardRuns;
+        script(*sheet);
+        return;
+      }
+    });
+    poll->start(5);
+  }
+
+  static void Click(CWizardSheet& sheet, int id) {
+    QApplication::processEvents();
+    qobject_cast<QPushButton*>(sheet.Control(id))->click();
+  }
+
+  // Ctrl-C as the signal watcher delivers it: the windows above the dialog close at once. A
+  // window still open is closed after a test failure, so that the test goes on.
+  static void InterruptClosesAll(Dlg& dialog) {
+    dialog.Interrupt();
+    for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != &dialog;
+         modal = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "still open: " << modal->windowTitle().toStdString();
+      modal->hide();
+    }
+  }
+
+  int wizardRuns = 0;
+};
+
+TEST_F(WizardHandOverTest, TheWizardsEndEndsTheProgram) {
+  struct Row {
+    const char* what;
+    bool scannerFailed;  // a scanner failed in the wizard's run
+    std::function<void(CWizardSheet&)> end;
+    int exitCode;
+  };
+  Dlg* current = nullptr;
+  // Ctrl-C: no worker runs, so the wizard closes as cancelled.
+  const auto interrupt = [&current](CWizardSheet&) { InterruptClosesAll(*current); };
+  // The same while the About box is open above the wizard: both close.
+  const auto interruptAbove = [&current](CWizardSheet& s) {
+    QTimer::singleShot(0, &s, [&current, &s] {
+      ASSERT_TRUE(test::ProcessEventsUntil([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr && modal != &s;
+      }));
+      InterruptClosesAll(*current);
+    });
+    for (QAction* action : s.WindowMenu()->actions()) {
+      if (action->data().toInt() == CWizardSheet::kCommandAbout) action->trigger();
+    }
+  };
+  const Row rows[] = {
+      {"finish", false, [](CWizardSheet& s) { s.EndWizard(CWizardSheet::kEndOk); }, 0},
+      {"interrupt", false, interrupt, 1},
+      {"interrupt above the about box", false, interruptAbove, 1},
+      {"finish after a failed scanner", true,
+       [](CWizardSheet& s) { s.EndWizard(CWizardSheet::kEndOk); }, 1},
+      {"cancel", false, [](CWizardSheet& s) { Click(s, CWizardSheet::kCancelId); }, 1},
+      {"cancel after a failed scanner", true,
+       [](CWizardSheet& s) { Click(s, CWizardSheet::kCancelId); }, 1},
+  };
+  test::CurrentFolder beside(sim->WritePackage("beside"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    wizardRuns = 0;
+    Dlg dialog(WizardServices());
+    current = &dialog;
+    OnWizard(&dialog, [&](CWizardSheet& sheet) {
+      EXPECT_EQ(sheet.engine(), &dialog.engine());
+      EXPECT_EQ(dialog.size(), QSize(0, 0)) << "only the wizard is seen";
+      if (row.scannerFailed) dialog.engine().anyScannerFailed = 1;
+      row.end(sheet);
+    });
+    int code = -1;
+    dialog.show();
+    ASSERT_TRUE(WaitForEnd(dialog, &code));
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_EQ(code, row.exitCode);
+    EXPECT_EQ(dialog.engine().notifyWindow, &dialog.messageTarget());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no window stays open";
+  }
+}
+
+TEST_F(WizardHandOverTest, AdvancedModeBringsTheMainDialogBackWithANewSearch) {
+  UseFleet({SimFixture::Named("one")});
+  Dlg dialog(WizardServices());
+  DownloadEngine& engine = dialog.engine();
+  engine.commandLineParts = 1;
+  engine.flashImageMode = 1;
+  engine.flashImageBuild = "012500";
+  engine.fwPartsEnabled = 1;
+  std::string title;
+  OnWizard(&dialog, [&](CWizardSheet& sheet) {
+    title = sheet.windowTitle().toStdString();
+    for (QAction* action : sheet.WindowMenu()->actions()) {
+      if (action->data().toInt() == CWizardSheet::kCommandAdvancedMode) action->trigger();
+    }
+  });
+  dialog.show();
+  const QRect shown = dialog.geometry();
+  ASSERT_EQ(engine.wizardMode, 1);
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return wizardRuns == 1; }));
+  ASSERT_TRUE(Settle(dialog));
+  EXPECT_EQ(title, "Scanner Flash Image Wizard (Build 012500)");
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.geometry(), shown);
+  EXPECT_EQ(engine.wizardMode, 0);
+  EXPECT_EQ(engine.commandLineParts, 0);
+  EXPECT_EQ(engine.flashImageMode, 0);
+  EXPECT_EQ(engine.selectedScannerCount, 1);
+  EXPECT_EQ(engine.notifyWindow, &dialog.messageTarget());
+  EXPECT_EQ(SelectorItems(dialog),
+            (std::vector<std::string>{"Select scanner...", "USB - one (Build-12000)"}))
+      << "the main dialog searched";
+  EXPECT_EQ(engine.dialogState, kStateSelecting) << "no package chosen yet";
+  dialog.hide();
+}
+
+}  // namespace
+}  // namespace pellamar

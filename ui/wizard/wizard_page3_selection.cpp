@@ -1,0 +1,68 @@
+// The scanner page's selection rule and its double-click.
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "ui/wizard/wizard_page3.h"
+#include "ui/wizard/wizard_sheet.h"
+
+namespace pellamar {
+namespace {
+
+constexpr const char* kTooManyBox = "You have reached the maximum number of selectable scanners!";
+constexpr const char* kTooManyCaption = "WARNING!";
+constexpr const char* kAlreadyUpdatedBox =
+    "The scanner you have selected is already updated with the firmware in this package.";
+
+}  // namespace
+
+void CWizardPage3::ApplySelectionRule() {
+  // The rule's own deselections are no new changes of the user's.
+  const QSignalBlocker blocker(list_);
+  Prompts& prompts = engine->prompts();
+  if (list_->selectedItems().size() > kMaxSelected) {
+    prompts.MessageBox(kTooManyBox, kTooManyCaption, PromptIcon::Information, PromptButtons::Ok);
+    RefuseExtraSelection();
+    return;
+  }
+
+  const bool partFiles = engine->commandLineParts != 0;
+  const int lines = std::min<int>({engine->scannerCount, list_->count(), kMaxScanners});
+  for (int i = lines - 1; i >= 0; --i) {
+    QListWidgetItem* line = list_->item(i);
+    ScannerEntry& entry = engine->scanners[static_cast<size_t>(i)];
+    if (line->isSelected() && !partFiles && entry.firmwareStatus == kFirmwareSame) {
+      prompts.MessageBox(kAlreadyUpdatedBox, sheet->Title().toStdString(), PromptIcon::Information,
+                         PromptButtons::Ok);
+      line->setSelected(false);
+    }
+    entry.wizardChecked = line->isSelected() ? 1 : 0;
+  }
+  engine->selectedScannerCount = static_cast<int32_t>(list_->selectedItems().size());
+
+  // A part file run came here straight from the welcome page: there is nothing to go back to.
+  const bool back = !(engine->commandLineParts && !engine->flashImageMode);
+  sheet->SetWizardButtons((back ? CWizardSheet::kBack : 0) |
+                          (engine->selectedScannerCount > 0 ? CWizardSheet::kNext : 0));
+}
+
+void CWizardPage3::RefuseExtraSelection() {
+  if (QListWidgetItem* focus = list_->currentItem()) focus->setSelected(false);
+  if (list_->selectedItems().size() <= kMaxSelected) return;
+  // A range selection added several lines at once: back to the selection last accepted.
+  for (int i = 0; i < list_->count(); ++i) {
+    const bool accepted = i < engine->scannerCount && i < kMaxScanners &&
+                          engine->scanners[static_cast<size_t>(i)].wizardChecked != 0;
+    list_->item(i)->setSelected(accepted);
+  }
+}
+
+void CWizardPage3::OnDoubleClick() {
+  const int focus = list_->currentRow();
+  ApplySelectionRule();
+  if (engine->selectedScannerCount == 1 && focus >= 0 && list_->item(focus)->isSelected()) {
+    sheet->PressNext();
+  }
+}
+
+}  // namespace pellamar
