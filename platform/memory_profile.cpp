@@ -17,6 +17,13 @@ bool MemoryProfile::WriteString(const std::string& section, const std::string& k
   return true;
 }
 
+bool MemoryProfile::WriteStrings(const std::vector<ProfileValue>& values) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failWrites_) return false;
+  for (const ProfileValue& v : values) values_[{v.section, v.key}] = v.value;
+  return true;
+}
+
 bool MemoryProfile::Contains(const std::string& section, const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
   return values_.count({section, key}) != 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/profile.h"
 
@@ -20,10 +21,12 @@ class MemoryProfile final : public Profile {
   // Stores the value unless FailWrites(true) is in force.
   bool WriteString(const std::string& section, const std::string& key,
                    const std::string& value) override;
+  // All values under one lock; none while FailWrites(true) is in force.
+  bool WriteStrings(const std::vector<ProfileValue>& values) override;
 
   bool Contains(const std::string& section, const std::string& key);
   void Remove(const std::string& section, const std::string& key);
-  // Every WriteString fails (answers false, stores nothing) while failing is true.
+  // Every write fails (answers false, stores nothing) while failing is true.
   void FailWrites(bool failing);
   // All values, keyed by (section, key).
   std::map<std::pair<std::string, std::string>, std::string> Values();

@@ -43,14 +43,14 @@ void RecentFileList::Read() {
   }
 }
 
-bool RecentFileList::Write() {
-  bool written = true;
+bool RecentFileList::Write() { return profile_.WriteStrings(Values()); }
+
+std::vector<ProfileValue> RecentFileList::Values() const {
+  std::vector<ProfileValue> values;
   for (int i = 0; i < kMaxEntries; ++i) {
-    if (!profile_.WriteString(section_, EntryKey(i), entries_[static_cast<size_t>(i)])) {
-      written = false;
-    }
+    values.push_back({section_, EntryKey(i), entries_[static_cast<size_t>(i)]});
   }
-  return written;
+  return values;
 }
 
 void RecentFileList::Add(const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/profile.h"
 
@@ -18,9 +19,11 @@ class RecentFileList {
 
   // Replaces the list with the section's entries; empty values are skipped.
   void Read();
-  // Writes all ten keys, unused ones as empty values, so removed entries do not linger. False
-  // when a value could not be stored.
+  // Writes all ten keys as one change (Profile::WriteStrings), unused ones as empty values, so
+  // removed entries do not linger. False when the values could not be stored.
   bool Write();
+  // The ten values Write() stores.
+  std::vector<ProfileValue> Values() const;
 
   // Puts path first. An entry equal to it, letter case ignored, moves to the front instead; when
   // the list is full the oldest entry drops out. An empty path is ignored.

@@ -1,5 +1,6 @@
 #include "scanner/device_status.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -70,6 +71,9 @@ std::string DeviceErrorText(uint8_t code, const std::string& fileName) {
 bool ReadDeviceStatus(uint8_t* statusBuffer, DownloadEngine& engine, int32_t scannerId,
                       const std::string& fileName) {
   ScanLibrary& lib = engine.scanLib();
+  // The buffer often holds file data sent just before: a library that answers success without
+  // filling the record must not make that data read as a status.
+  std::fill(statusBuffer, statusBuffer + kStatusRecordSize, uint8_t{0});
   if (lib.scanReadBuffer(scannerId, statusBuffer, 1, kStatusBufferId, 0, kStatusRecordSize) != 0) {
     engine.messageText = "Read Status Error (" + LastAscText(lib, scannerId) + ")!";
     return false;

@@ -57,9 +57,9 @@ std::string LastAscText(ScanLibrary& lib, int32_t scannerId);
 // Code 0 has no message (empty).
 std::string DeviceErrorText(uint8_t code, const std::string& fileName);
 
-// Reads the record into statusBuffer (at least kStatusRecordSize bytes, caller-owned). True when
-// read and byte 0 is 0 (messageText untouched); otherwise false with messageText set. Shows nothing.
-// Worker thread.
+// Reads the record into statusBuffer (at least kStatusRecordSize bytes, caller-owned; cleared
+// first, so bytes the library does not fill read as zero). True when read and byte 0 is 0
+// (messageText untouched); otherwise false with messageText set. Shows nothing. Worker thread.
 bool ReadDeviceStatus(uint8_t* statusBuffer, DownloadEngine& engine, int32_t scannerId,
                       const std::string& fileName);
 

@@ -30,9 +30,20 @@ std::string QSettingsProfile::GetString(const std::string& section, const std::s
 
 bool QSettingsProfile::WriteString(const std::string& section, const std::string& key,
                                    const std::string& value) {
+  return WriteStrings({{section, key, value}});
+}
+
+bool QSettingsProfile::WriteStrings(const std::vector<ProfileValue>& values) {
   std::lock_guard lock(mutex_);
   if (!settings_.isWritable()) return false;
-  settings_.setValue(SettingsKey(section, key), QString::fromStdString(value));
+  // Reads the file again if another program changed it; every section is parsed, so that a
+  // format error anywhere shows in the status.
+  settings_.sync();
+  settings_.allKeys();
+  if (settings_.status() != QSettings::NoError) return false;
+  for (const ProfileValue& v : values) {
+    settings_.setValue(SettingsKey(v.section, v.key), QString::fromStdString(v.value));
+  }
   settings_.sync();
   return settings_.status() == QSettings::NoError;
 }

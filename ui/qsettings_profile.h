@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/profile.h"
 
@@ -21,6 +22,11 @@ class QSettingsProfile : public Profile {
   // Stores the value and writes the file at once; false when it could not be written.
   bool WriteString(const std::string& section, const std::string& key,
                    const std::string& value) override;
+  // Stores the values and writes the file once, under the lock file QSettings keeps beside it,
+  // so that another program's write comes wholly before or after. A file that does not parse as
+  // INI is never written (QSettings would drop the lines it cannot read): false, and the file
+  // stays as the user left it.
+  bool WriteStrings(const std::vector<ProfileValue>& values) override;
 
   // The file (or registry path) the profile lives in.
   std::string Location();

@@ -76,6 +76,7 @@ std::vector<std::string> ProgramFixture::Environment(RunOptions options) const {
   }
   environment.push_back(std::string("QEL_SCAN_LIBRARY=") +
                         (options.throughPictureLibrary ? PELLAMAR_PICTURE_LIBRARY
+                         : options.throughGateLibrary  ? PELLAMAR_GATE_LIBRARY
                                                        : PELLAMAR_SIM_LIBRARY));
   if (options.offscreenGiven) environment.push_back("QT_QPA_PLATFORM=offscreen");
   environment.push_back("QEL_SCAN_SIM_CONFIG=" + folder_ + "/fleet.json");
@@ -83,6 +84,7 @@ std::vector<std::string> ProgramFixture::Environment(RunOptions options) const {
   environment.push_back("PELLAMAR_PICTURE_FILE=" + folder_ + "/pictures.jsonl");
   environment.push_back("XDG_CONFIG_HOME=" + folder_ + "/config");
   environment.push_back("XDG_RUNTIME_DIR=" + folder_ + "/runtime");
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   return environment;
 }
 

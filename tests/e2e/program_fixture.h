@@ -22,6 +22,11 @@ struct RunOptions {
   // QT_QPA_PLATFORM=offscreen given, so that a run other than an automatic one goes ahead
   // without a display (as in a test of widgets).
   bool offscreenGiven = false;
+  // QEL_SCAN_LIBRARY names the gate library (tests/e2e/gate_scan_lib.c) in front of the
+  // simulator, steered by PELLAMAR_GATE_* and PELLAMAR_FILL entries in `environment`.
+  bool throughGateLibrary = false;
+  // Further "NAME=value" entries for the program's environment.
+  std::vector<std::string> environment = {};
 };
 
 // Every run and every qel-sim call gets: no display (so the program goes offscreen), the

@@ -78,5 +78,58 @@ TEST_F(QSettingsProfileTest, ManyThreadsReadAndWriteAtOnce) {
   }
 }
 
+// QSettings would rewrite such a file with only the lines it could read: the user's file stays
+// byte for byte as it was, and what it holds can still be read.
+TEST_F(QSettingsProfileTest, AFileThatIsNotValidIniIsNeverWritten) {
+  struct Row {
+    const char* name;
+    std::string content;
+    std::string readable;  // "RD-VERSION"/"Download FW Parts" as read from it
+  };
+  const Row rows[] = {
+      {"a section without its closing bracket", "[RD-VERSION\nDownload FW Parts=Yes\n", "Yes"},
+      {"a line without '='", "[RD-VERSION]\nDownload FW Parts=Yes\nhand-written note\n", "Yes"},
+      {"comments with '#'", "# my settings\n[RD-VERSION]\nDownload FW Parts=Yes\n", "Yes"},
+      {"binary bytes", std::string("\xff\xfe\0[[[\n\x01\x02", 8), ""},
+  };
+  QDir(folder_.path()).mkpath("Zelmar");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    {
+      QFile file(QString::fromStdString(File()));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(row.content.data(), static_cast<qint64>(row.content.size()));
+    }
+    {
+      QSettingsProfile profile;
+      EXPECT_FALSE(profile.WriteString("Settings", "Last FW Part", "/srv/fw"));
+      EXPECT_FALSE(profile.WriteStrings({{"Recent Firmware Packages", "File1", "/a/release.nfo"},
+                                         {"Recent Firmware Packages", "File2", ""}}));
+      EXPECT_EQ(profile.GetString("RD-VERSION", "Download FW Parts"), row.readable);
+    }
+    QFile file(QString::fromStdString(File()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), row.content);
+  }
+}
+
+TEST_F(QSettingsProfileTest, WriteStringsStoresAllValuesAndKeepsTheRest) {
+  QDir(folder_.path()).mkpath("Zelmar");
+  {
+    QFile file(QString::fromStdString(File()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; kept\n[RD-VERSION]\nDownload FW Parts=Yes\n");
+  }
+  QSettingsProfile profile;
+  EXPECT_TRUE(profile.WriteStrings({{"Recent Firmware Parts", "File1", "/p/a.qel"},
+                                    {"Recent Firmware Parts", "File2", "/p/b.qel"},
+                                    {"Settings", "Last FW Part", "/p"}}));
+  QSettingsProfile reread;
+  EXPECT_EQ(reread.GetString("Recent Firmware Parts", "File1"), "/p/a.qel");
+  EXPECT_EQ(reread.GetString("Recent Firmware Parts", "File2"), "/p/b.qel");
+  EXPECT_EQ(reread.GetString("Settings", "Last FW Part"), "/p");
+  EXPECT_EQ(reread.GetString("RD-VERSION", "Download FW Parts"), "Yes");
+}
+
 }  // namespace
 }  // namespace pellamar
