@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/core/command_line.h"
 #include "app/first_paint_probe.h"
 #include "app/signal_watcher.h"
 #include "app/size_hint_warning_filter.h"
+#include "app/wizard_run.h"
 #include "engine/download_engine.h"
 #include "ui/artwork.h"
 #include "engine/worker.h"
@@ -22,15 +25,17 @@ bool IsSet(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
-void SaveRecentList(std::unique_ptr<RecentFileList>& list) {
+void TakeRecentList(std::unique_ptr<RecentFileList>& list, std::vector<ProfileValue>& values) {
   if (!list) return;
-  list->Write();  // failures at exit are not reported
+  const std::vector<ProfileValue> entries = list->Values();
+  values.insert(values.end(), entries.begin(), entries.end());
   list.reset();
 }
 
 }  // namespace
 
-CQelDownloadApp::CQelDownloadApp(int argc, char** argv) : argc_(argc), argv_(argv) {}
+CQelDownloadApp::CQelDownloadApp(int argc, char** argv, std::string scannerKey)
+    : argc_(argc), argv_(argv), scannerKey_(std::move(scannerKey)) {}
 
 bool CQelDownloadApp::PrepareDisplay(const std::string& commandLine) {
   if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
@@ -46,17 +51,20 @@ bool CQelDownloadApp::PrepareDisplay(const std::string& commandLine) {
 }
 
 void CQelDownloadApp::SaveSettings(CQelDownloadDlg& dialog) {
-  SaveRecentList(dialog.recentPackages);
-  SaveRecentList(dialog.recentParts);
+  // Everything in one write, so that of two programs ending at the same moment one program's
+  // lists and folders stay whole rather than a mix of both.
+  std::vector<ProfileValue> values;
+  TakeRecentList(dialog.recentPackages, values);
+  TakeRecentList(dialog.recentParts, values);
   DownloadEngine& engine = dialog.engine();
-  if (engine.packageBesideProgram) return;
   // An empty folder is never written, so an older value survives.
-  if (!engine.lastFwPartPath.empty()) {
-    engine.profile().WriteString(kSectionSettings, kKeyLastFwPart, engine.lastFwPartPath);
+  if (!engine.packageBesideProgram && !engine.lastFwPartPath.empty()) {
+    values.push_back({kSectionSettings, kKeyLastFwPart, engine.lastFwPartPath});
   }
-  if (!engine.lastDataFilePath.empty()) {
-    engine.profile().WriteString(kSectionSettings, kKeyLastDataFile, engine.lastDataFilePath);
+  if (!engine.packageBesideProgram && !engine.lastDataFilePath.empty()) {
+    values.push_back({kSectionSettings, kKeyLastDataFile, engine.lastDataFilePath});
   }
+  if (!values.empty()) engine.profile().WriteStrings(values);  // failures at exit are not reported
 }
 
 int CQelDownloadApp::InitInstance() {
@@ -78,8 +86,11 @@ int CQelDownloadApp::InitInstance() {
   // is gone: a signal in between cannot end the process with a scanner or the library held.
   std::optional<SignalWatcher> signalWatcher;
   {
-    CQelDownloadDlg dialog;
+    DownloadDlgServices services;
+    services.runWizard = RunWizardSheet;
+    CQelDownloadDlg dialog(std::move(services));
     ApplyCommandLine(dialog.engine(), commandLine);
+    dialog.engine().scannerKey = scannerKey_;
     if (IsSet(kFirstPaintVariable)) ReportFirstPaint(dialog, [&dialog] { dialog.RequestEnd(0); });
     signalWatcher.emplace([&dialog] { dialog.Interrupt(); },
                           [&dialog] { return IsWorkerRunning(dialog.engine()); });

@@ -11,8 +11,9 @@ class DownloadEngine;
 // Lives for the whole process, on the main thread.
 class CQelDownloadApp {
  public:
-  // argv must stay valid for the object's life.
-  CQelDownloadApp(int argc, char** argv);
+  // argv must stay valid for the object's life; it holds the one-letter options and part files
+  // (the long options taken out). scannerKey: the automatic mode's --scanner KEY, or empty.
+  CQelDownloadApp(int argc, char** argv, std::string scannerKey = {});
 
   // The whole start-up and shut-down sequence; returns the process exit code: the main dialog's
   // end code (0 for a normal close), or 1 when the run needs a display and has none or was cut
@@ -31,6 +32,7 @@ class CQelDownloadApp {
  private:
   int argc_;
   char** argv_;
+  std::string scannerKey_;
 };
 
 }  // namespace pellamar

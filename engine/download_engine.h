@@ -9,6 +9,7 @@
 
 #include "engine/scan_library.h"
 #include "engine/scanner_entry.h"
+#include "engine/transfer_meter.h"
 #include "platform/auto_reset_event.h"
 #include "platform/clock.h"
 #include "platform/message_target.h"
@@ -97,6 +98,14 @@ class DownloadEngine {
   int32_t anyScannerFailed = 0;
   int32_t restoreMacAddress = 0;
   int32_t restoreSerialNumber = 0;
+
+  // The automatic mode's --scanner key: the scanner whose serial number, MAC address, IP address
+  // or host name equals it (letter case ignored) is taken instead of the first supported one.
+  // Empty: the first supported one. Set before the first search.
+  std::string scannerKey;
+
+  // The rate and time left of the file being sent, for the step bar's text (thread-safe).
+  TransferMeter transferMeter;
 
   // Highest overall percent posted in the reboot phase since the last phase-0 post (see
   // engine/overall_progress.h); used by the running worker only.

@@ -1,6 +1,10 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace pellamar {
 
@@ -32,6 +36,18 @@ void DynamicLibrary::Close() {
   dlerror();
   if (dlclose(handle_) != 0) lastError_ = LoaderError("cannot unload library");
   handle_ = nullptr;
+}
+
+std::string DynamicLibrary::Path() const {
+  if (handle_ == nullptr) return {};
+  link_map* map = nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
+    return {};
+  }
+  // A relative path as given is made whole; a name found by the search comes whole already.
+  std::error_code failed;
+  const std::filesystem::path whole = std::filesystem::absolute(map->l_name, failed);
+  return failed ? std::string(map->l_name) : whole.lexically_normal().string();
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

@@ -21,6 +21,9 @@ class DynamicLibrary {
   // Null when the library does not export name.
   void* Symbol(const char* name) const;
   const std::string& LastError() const { return lastError_; }
+  // The file the loader took (the whole path also for a bare name found by its search); empty
+  // when nothing is loaded.
+  std::string Path() const;
 
  private:
   void* handle_ = nullptr;

@@ -24,22 +24,32 @@ size_t ProductIdLength(const uint8_t* record) {
   return length;
 }
 
-bool Fail(DownloadEngine& engine, int32_t quiet, const char* text) {
+PackageFit Fail(DownloadEngine& engine, int32_t quiet, const char* text) {
   if (!quiet) engine.prompts().MessageBox(text, "", PromptIcon::Error, PromptButtons::Ok);
-  return false;
+  return PackageFit::kFailed;
 }
 
 }  // namespace
 
 bool CheckPackageSupport(DownloadEngine& engine, int32_t entryIndex, int32_t scannerId,
                          int32_t quiet) {
+  const PackageFit fit = CheckPackageFit(engine, entryIndex, scannerId, quiet);
+  return fit == PackageFit::kFits || fit == PackageFit::kModelNotSet;
+}
+
+PackageFit CheckPackageFit(DownloadEngine& engine, int32_t entryIndex, int32_t scannerId,
+                           int32_t quiet) {
   ScanLibrary& lib = engine.scanLib();
   uint8_t model[kModelRecordSize] = {};
-  if (lib.scanReadBuffer(scannerId, model, 1, kModelBufferId, 0, kModelRecordSize) != 0) return false;
-  if (ProductIdLength(model) == kUnsetProductIdLength) return true;
+  if (lib.scanReadBuffer(scannerId, model, 1, kModelBufferId, 0, kModelRecordSize) != 0) {
+    return PackageFit::kFailed;
+  }
+  if (ProductIdLength(model) == kUnsetProductIdLength) return PackageFit::kModelNotSet;
 
   const uint8_t command[2] = {0, 0};
-  if (lib.scanWriteBuffer(scannerId, command, 1, kStatusBufferId, 0, sizeof command) != 0) return false;
+  if (lib.scanWriteBuffer(scannerId, command, 1, kStatusBufferId, 0, sizeof command) != 0) {
+    return PackageFit::kFailed;
+  }
 
   {
     TextFileReader description;
@@ -60,11 +70,11 @@ bool CheckPackageSupport(DownloadEngine& engine, int32_t entryIndex, int32_t sca
     return Fail(engine, quiet, "Can't read device status!");
   }
   DeviceStatus record(status);
-  if (record.errorCode() == kNotSupported) return false;
+  if (record.errorCode() == kNotSupported) return PackageFit::kNotSupported;
   if (entryIndex >= 0 && entryIndex < kMaxScanners) {
     engine.scanners[static_cast<size_t>(entryIndex)].firmwareStatus = record.firmwareStatus();
   }
-  return true;
+  return PackageFit::kFits;
 }
 
 }  // namespace pellamar

@@ -16,4 +16,16 @@ namespace pellamar {
 bool CheckPackageSupport(DownloadEngine& engine, int32_t entryIndex, int32_t scannerId,
                          int32_t quiet);
 
+// What CheckPackageSupport found out.
+enum class PackageFit {
+  kFits,          // the scanner judged the description; its verdict is in firmwareStatus
+  kModelNotSet,   // nothing was sent; firmwareStatus is left as it was
+  kNotSupported,  // the scanner answered that the package does not support it
+  kFailed,        // the model, the description or the status could not be read or sent
+};
+
+// CheckPackageSupport with the reason: true there is kFits or kModelNotSet.
+PackageFit CheckPackageFit(DownloadEngine& engine, int32_t entryIndex, int32_t scannerId,
+                           int32_t quiet);
+
 }  // namespace pellamar

@@ -78,6 +78,12 @@ bool ScanLib::LoadScanLibrary() {
   return true;
 }
 
+void ScanLib::UnloadScanLibrary() {
+  entry_ = EntryPoints{};
+  loaded_ = false;
+  library_.Close();
+}
+
 void* ScanLib::ExtraSymbol(const char* name) const {
   return loaded_ ? library_.Symbol(name) : nullptr;
 }

@@ -26,6 +26,10 @@ class ScanLib final : public ScanLibrary {
   // Loads the library and resolves the 32 entry points; called by scanOpenLib when not loaded.
   bool LoadScanLibrary();
   bool IsLoaded() const { return loaded_; }
+  // The loaded library's file; empty when none is loaded.
+  std::string LibraryPath() const { return loaded_ ? library_.Path() : std::string(); }
+  // Unloads a library that was loaded but never opened (scanCloseLib unloads an open one).
+  void UnloadScanLibrary();
   // The loader's error text of the last failed load; empty after a close.
   const std::string& LoadError() const { return loadError_; }
   // An extra symbol of the loaded library (for simulator controls); null when absent.

@@ -10,6 +10,7 @@
 #include "platform/utf8.h"
 #include "scanner/package_support.h"
 #include "scanner/qel_scan_api.h"
+#include "scanner/scanner_key.h"
 #include "scanner/scanner_pages.h"
 #include "scanner/scoped_owners.h"
 
@@ -38,6 +39,8 @@ constexpr int32_t kMacBufferId = 0xF4;
 
 using InquiryBuffer = std::array<uint8_t, kInquiryLength>;
 
+}  // namespace
+
 const char* ConnectionText(int32_t kind) {
   switch (kind) {
     case kConnectionUsb:
@@ -53,6 +56,8 @@ const char* ConnectionText(int32_t kind) {
       return nullptr;
   }
 }
+
+namespace {
 
 // A blank-padded inquiry field as text, without its trailing white space.
 std::string InquiryText(const InquiryBuffer& inquiry, size_t at, size_t length) {
@@ -150,7 +155,10 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   PageBuffer identity{};
   QueryIdentityPage(lib, id, identity);
   if (!Supported(identity)) {
-    return engine.automaticMode || engine.commandLineParts ? Examined::EndSearch : Examined::Skipped;
+    // A run that looks for one scanner by its key passes over the others.
+    const bool firstOnly = (engine.automaticMode || engine.commandLineParts) &&
+                           engine.scannerKey.empty();
+    return firstOnly ? Examined::EndSearch : Examined::Skipped;
   }
 
   // A scanner whose model is not set yet gets no verdict from the package check; it is offered
@@ -192,6 +200,9 @@ Examined ExamineScanner(DownloadEngine& engine, int32_t id, bool alreadyOpen, si
   FillIdentityTexts(entry, connection, inquiry, networkBuffer, networkAnswered);
   entry.scannerId = id;
   entry.wizardChecked = 0;
+  if (!engine.scannerKey.empty() && !MatchesScannerKey(entry, engine.scannerKey)) {
+    return Examined::Skipped;
+  }
   return Examined::Added;
 }
 

@@ -94,6 +94,7 @@ CQelDownloadDlg::CQelDownloadDlg(DownloadDlgServices services, QWidget* parent)
   if (services.scanLibrary == nullptr) services.scanLibrary = &ScanLib::Instance();
   fileChooser_ = services.fileChooser;
   givenReport_ = services.terminalReport;
+  runWizard_ = std::move(services.runWizard);
   programFolder_ = std::move(services.programFolder);
 
   EngineEnvironment environment;
@@ -292,7 +293,7 @@ void CQelDownloadDlg::contextMenuEvent(QContextMenuEvent* event) {
   windowMenu_->Popup(event->globalPos());
 }
 
-int CQelDownloadDlg::RunWizard() { return kWizardAdvancedMode; }
+int CQelDownloadDlg::RunWizard() { return runWizard_ ? runWizard_(*this) : kWizardAdvancedMode; }
 
 void CQelDownloadDlg::HideMainWindow() {
   // Shrunk already: the place to come back to stays the one saved first.

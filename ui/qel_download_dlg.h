@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace pellamar {
 
+class CQelDownloadDlg;
 class FileChooser;
 struct JobFileChoice;
 class TerminalReport;
@@ -52,6 +53,10 @@ struct DownloadDlgServices {
   // Where an automatic run reports its texts and progress; used only in automatic mode.
   TerminalReport* terminalReport = nullptr;
   FileChooser* fileChooser = nullptr;
+  // Runs the wizard modally on the dialog's engine, with the dialog's messageTarget() as the main
+  // window, and answers its outcome (kWizardFinished ...). Empty: no wizard; a wizard run goes
+  // on in the dialog as after kWizardAdvancedMode.
+  std::function<int(CQelDownloadDlg&)> runWizard;
 };
 
 // Dialog 102. Lives on the user-interface thread for the whole run and owns the one
@@ -103,7 +108,7 @@ class CQelDownloadDlg : public QDialog {
   void RequestEnd(int exitCode);
   // Ctrl-C or a termination request: a running worker is asked to cancel, as the Cancel button
   // does (an automatic run then ends with 1 through its end handling); without one the program
-  // ends with 1.
+  // ends with 1. A running wizard is then closed as cancelled, with any box open above it.
   void Interrupt();
 
   // The recent lists of the window menu; absent (null) when the run does not offer them. They
@@ -150,9 +155,8 @@ class CQelDownloadDlg : public QDialog {
   void done(int result) override;
 
  protected:
-  // SEAM (wizard): runs the wizard modally on the engine and answers kWizardFinished,
-  // kWizardCancelled or kWizardAdvancedMode. The wizard does not exist yet: this answers
-  // kWizardAdvancedMode, so that a wizard run continues in the main dialog with its own search.
+  // Runs the wizard modally on the engine and answers kWizardFinished, kWizardCancelled or
+  // kWizardAdvancedMode: the services' runWizard, or kWizardAdvancedMode without one.
   virtual int RunWizard();
 
   // A right click on the window opens the window menu.
@@ -223,7 +227,8 @@ class CQelDownloadDlg : public QDialog {
   // being destroyed ignores the message; true then, and the handler does nothing more.
   bool EndMessageConsumed();
   int CloseCode() const;
-  // Moves the bars (a negative percent leaves a bar as it is) and reports them in a terminal.
+  // Moves the bars (a negative percent leaves a bar as it is) and reports them in a terminal,
+  // with the running transfer's rate and time left as the step bar's text.
   void SetBars(int step, int overall);
 
   static const MessageMapEntry<CQelDownloadDlg> kMessageMap[];
@@ -235,6 +240,7 @@ class CQelDownloadDlg : public QDialog {
   std::unique_ptr<TerminalReport> ownedReport_;
   FileChooser* fileChooser_ = nullptr;
   TerminalReport* givenReport_ = nullptr;
+  std::function<int(CQelDownloadDlg&)> runWizard_;
   TerminalReport* report_ = nullptr;  // set in automatic mode
   std::string programFolder_;
 
@@ -254,6 +260,7 @@ class CQelDownloadDlg : public QDialog {
   std::string currentFile_;  // the file being transferred, for the terminal's progress line
   QRect savedWindowRect_;
   bool shrunk_ = false;
+  bool wizardRunning_ = false;
 
   WindowMenu* windowMenu_ = nullptr;
   QToolButton* windowMenuButton_ = nullptr;

@@ -37,9 +37,13 @@ intptr_t CQelDownloadDlg::OnAutostart(WParam, LParam) {
   if (Ending()) return 0;
   if (engine.wizardMode) {
     HideMainWindow();
-    switch (RunWizard()) {
+    wizardRunning_ = true;
+    const int outcome = RunWizard();
+    wizardRunning_ = false;
+    switch (outcome) {
       case kWizardFinished:
-        RequestEnd(0);
+        // A run in which a scanner failed ends with 1, also through Finish.
+        RequestEnd(engine.anyScannerFailed ? 1 : 0);
         return 0;
       case kWizardCancelled:
         RequestEnd(1);
@@ -108,6 +112,11 @@ void CQelDownloadDlg::SearchDone(bool completed, LParam reported) {
     scannerSelector_->setCurrentIndex(engine.scannerCount == 1 ? 1 : 0);
     OnScannerSelected();
   } else {
+    // The automatic mode's --scanner KEY named no scanner the search found.
+    if (!engine.scannerKey.empty() && engine.libraryOpen && completed) {
+      ShowMessage(false, "No supported scanner has the serial number, MAC address, IP address "
+                         "or host name \"" + engine.scannerKey + "\".");
+    }
     if (engine.commandLineParts) {
       engine.prompts().MessageBox("No supported scanners found!", "", PromptIcon::Warning,
                                   PromptButtons::Ok);

@@ -12,6 +12,7 @@
 #include "platform/raw_file.h"
 #include "ui/qel_download_dlg.h"
 #include "ui/sorted_combo.h"
+#include "ui/step_bar_rate.h"
 #include "ui/window_menu.h"
 
 namespace pellamar {
@@ -183,7 +184,12 @@ void CQelDownloadDlg::EnableScannerCommands(bool on) { windowMenu_->EnableScanne
 void CQelDownloadDlg::SetBars(int step, int overall) {
   if (step >= 0) stepBar_->setValue(step);
   if (overall >= 0) overallBar_->setValue(overall);
-  if (report_ != nullptr) report_->Progress(stepBar_->value(), overallBar_->value(), currentFile_);
+  // The running transfer's rate and time left; empty outside a transfer.
+  const std::string rate = engine_->transferMeter.Text();
+  ShowStepBarRate(*stepBar_, rate);
+  if (report_ != nullptr) {
+    report_->Progress(stepBar_->value(), overallBar_->value(), currentFile_, rate);
+  }
 }
 
 }  // namespace pellamar

@@ -18,14 +18,23 @@ constexpr const char* kEllipsis = "...";
 
 int Clamp(int percent) { return std::clamp(percent, 0, 100); }
 
-// CR LF and lone CR become LF; the group always ends with one line end.
+// CR LF and lone CR become LF; the group always ends with one line end. Every other control
+// character but the tab (C0, DEL and the UTF-8 forms of C1) becomes '?': texts carry names and
+// values from scanners and files, and none of them may reach the terminal as a command.
 std::string LineGroup(const std::string& text) {
   std::string lines;
   lines.reserve(text.size() + 1);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte == '\r') {
       lines += '\n';
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || c1) {
+      lines += '?';
+      if (c1) ++i;
     } else {
       lines += text[i];
     }
@@ -53,10 +62,12 @@ std::string FitFromEnd(const std::string& text, size_t room) {
 
 }  // namespace
 
-std::string ProgressLineText(int step, int overall, const std::string& file, size_t columns) {
-  // The bars are plain ASCII: one byte per column.
+std::string ProgressLineText(int step, int overall, const std::string& file, size_t columns,
+                             const std::string& rate) {
+  // The bars and the rate are plain ASCII: one byte per column.
   std::string line = Bar("step", Clamp(step)) + "  " + Bar("overall", Clamp(overall));
   const size_t width = std::max(columns, kNarrowestColumns) - 1;
+  if (!rate.empty() && line.size() + 2 + rate.size() <= width) line += "  " + rate;
   if (line.size() >= width) {
     line.resize(width);
   } else if (!file.empty() && line.size() + 2 < width) {
@@ -81,13 +92,15 @@ void TerminalReport::Message(const std::string& text) {
   if (redraw) Draw();
 }
 
-void TerminalReport::Progress(int step, int overall, const std::string& file) {
+void TerminalReport::Progress(int step, int overall, const std::string& file,
+                              const std::string& rate) {
   step = Clamp(step);
   overall = Clamp(overall);
-  if (lineShown_ && step == step_ && overall == overall_ && file == file_) return;
+  if (lineShown_ && step == step_ && overall == overall_ && file == file_ && rate == rate_) return;
   step_ = step;
   overall_ = overall;
   file_ = file;
+  rate_ = rate;
   if (!progressLine_ || finished_) return;
   // Both bars empty and no file: nothing runs, so nothing is shown.
   if (step == 0 && overall == 0 && file.empty()) {
@@ -103,7 +116,7 @@ void TerminalReport::Finish() {
 }
 
 void TerminalReport::Draw() {
-  const std::string line = ProgressLineText(step_, overall_, file_, columns_);
+  const std::string line = ProgressLineText(step_, overall_, file_, columns_, rate_);
   const size_t width = Utf8CharacterCount(line);
   // Blanks over what is left of a longer line drawn before.
   const size_t blanks = lineShown_ && shownWidth_ > width ? shownWidth_ - width : 0;

@@ -6,6 +6,7 @@
 #include "engine/download/file_transfer.h"
 #include "engine/messages.h"
 #include "engine/notify.h"
+#include "engine/transfer_meter.h"
 #include "engine/worker.h"
 #include "platform/path_utils.h"
 #include "platform/raw_file.h"
@@ -44,6 +45,7 @@ int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer
       engine.messageText = "Write Error!";
       return 0;
     }
+    MeteredTransfer meter(engine.transferMeter, engine.clock(), size);
     for (size_t n = file.Read(workBuffer, kChunkSize); n > 0;
          n = file.Read(workBuffer, kChunkSize)) {
       if (CancelRequested(engine)) {
@@ -55,10 +57,12 @@ int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer
         return 0;
       }
       sent += n;
+      meter.Sent(sent);
       // 64-bit and capped: a large file must not overflow, a growing one must not pass 100.
       const uint64_t percent = size == 0 || sent >= size ? 100 : sent * 100 / size;
       PostToWindow(engine, UM_PROGRESS, static_cast<WParam>(percent), 1);
     }
+    meter.Stop();
     PostToWindow(engine, UM_PROGRESS, 0, 1);
     file.Close();
     if (!ReadDeviceStatus(workBuffer, engine, scannerId, path)) return 0;

@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "engine/notify.h"
 #include "engine/overall_progress.h"
+#include "engine/transfer_meter.h"
 #include "engine/worker.h"
 #include "platform/path_utils.h"
 #include "platform/raw_file.h"
@@ -60,6 +61,8 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
   ShowMessage(engine, "Downloading file: " + path, 0);
 
   ScanLibrary& lib = engine.scanLib();
+  // The step bar's rate and time left, fed before each UM_PROGRESS.
+  MeteredTransfer meter(engine.transferMeter, engine.clock(), size);
   for (size_t n = file.Read(workBuffer, kChunkSize); n > 0; n = file.Read(workBuffer, kChunkSize)) {
     if (CancelRequested(engine)) {
       SetCancelled(cancelled);
@@ -73,11 +76,13 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
       return 0;
     }
     sent += n;
+    meter.Sent(sent);
     const uint32_t percent = PercentSent(sent, size);
     PostToWindow(engine, UM_PROGRESS, percent, 0);
     PostOverallProgress(engine, 1, percent, engine.transferFileNumber,
                         engine.transferFileCount);
   }
+  meter.Stop();
   PostToWindow(engine, UM_PROGRESS, 0, 0);
   PostOverallProgress(engine, 1, 100, engine.transferFileNumber,
                       engine.transferFileCount);
@@ -100,6 +105,9 @@ int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCoun
       SetCancelled(cancelled);
       return 1;
     }
+    // A library that answers success without filling the record leaves an empty name, not
+    // stale bytes or the name asked for before.
+    std::fill_n(request, kFileNameLength, uint8_t{0});
     if (lib.scanReadBuffer(scannerId, request, 1, kFileNameBuffer, 0, kFileNameLength) != 0) {
       engine.messageText = "Read fileName Error (" + LastAscText(lib, scannerId) + ")!";
       return 0;

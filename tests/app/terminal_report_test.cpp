@@ -147,5 +147,34 @@ TEST(ProgressLineTest, ShowsBothBarsAndTheFileWithinTheWidth) {
   }
 }
 
+TEST(ProgressLineTest, TheRateFollowsTheBarsWhenItFitsWhole) {
+  const std::string bars = "step [######....]  63%  overall [..........]   9%";
+  const std::string rate = "4.1 MB/s - 0:42 left";
+  struct Row {
+    const char* name;
+    std::string file;
+    size_t columns;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"rate and file", "/pkg/main.qel", 100, bars + "  " + rate + "  /pkg/main.qel"},
+      {"file cut after the rate", "/pkg/main.qel", 85, bars + "  " + rate + "  ...main.qel"},
+      {"rate alone", "", 80, bars + "  " + rate},
+      // One column short of the rate: the file takes the room instead.
+      {"no room for the whole rate", "/pkg/main.qel", 71, bars + "  /pkg/main.qel"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ProgressLineText(63, 9, row.file, row.columns, rate), row.line) << row.name;
+  }
+}
+
+TEST_F(SharedTerminalTest, ARateChangeAloneRedrawsTheLine) {
+  report_.Progress(63, 9, "main.qel", "4.1 MB/s - 0:42 left");
+  report_.Progress(63, 9, "main.qel", "4.0 MB/s - 0:41 left");
+  EXPECT_EQ(Shown(), (Lines{ProgressLineText(63, 9, "main.qel", 80, "4.0 MB/s - 0:41 left")}));
+  report_.Progress(0, 15, "main.qel");
+  EXPECT_EQ(Shown(), (Lines{ProgressLineText(0, 15, "main.qel", 80)}));
+}
+
 }  // namespace
 }  // namespace pellamar

@@ -88,13 +88,16 @@ ENTRY_POINTS(FORWARD)
 
 /* The picture as a malloc'ed text; "null" when there is none. */
 static char* describe(void) {
-  int32_t length = describe_real(NULL, 0);
-  char* text = length > 0 ? malloc((size_t)length) : NULL;
-  if (text == NULL || describe_real(text, length) > length) {
+  /* The picture holds the simulator's clock, so it may grow by a few digits between the call
+   * that measures it and the one that fills it: room to spare, and another try when short. */
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int32_t length = describe_real(NULL, 0) + 256;
+    char* text = length > 256 ? malloc((size_t)length) : NULL;
+    if (text != NULL && describe_real(text, length) <= length) return text;
     free(text);
-    text = malloc(5);
-    snprintf(text, 5, "null");
   }
+  char* text = malloc(5);
+  snprintf(text, 5, "null");
   return text;
 }
 

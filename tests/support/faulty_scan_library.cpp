@@ -25,6 +25,15 @@ void FaultyScanLibrary::SetLastAsc(int32_t code) {
   lastAsc_ = code;
 }
 
+void FaultyScanLibrary::Delay(const std::string& op, Clock& clock, uint32_t ms,
+                              int32_t selector) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delayOp_ = op;
+  delaySelector_ = selector;
+  delayClock_ = &clock;
+  delayMs_ = ms;
+}
+
 void FaultyScanLibrary::Hold(const std::string& op, uint32_t nth) {
   std::lock_guard<std::mutex> lock(mutex_);
   holdOp_ = op;
@@ -94,6 +103,12 @@ std::optional<int32_t> FaultyScanLibrary::Enter(const char* op, int32_t id, int3
   if (!answer && std::strcmp(op, "scanGetLastAsc") == 0 && lastAsc_) answer = *lastAsc_;
   call.injected = answer.has_value();
   calls_.push_back(call);
+  if (!delayOp_.empty() && delayOp_ == op && (delaySelector_ == -1 || delaySelector_ == selector)) {
+    Clock* clock = delayClock_;
+    const uint32_t ms = delayMs_;
+    lock.unlock();  // the sleep may run the clock's callbacks, which may use this library
+    clock->SleepMilliseconds(ms);
+  }
   return answer;
 }
 

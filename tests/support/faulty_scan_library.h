@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scan_library.h"
+#include "platform/clock.h"
 
 namespace pellamar {
 
@@ -29,6 +30,8 @@ struct ScanCall {
 //   code, scanInquiry with selector -1) answers `record` with result 0: the bytes are copied into
 //   the caller's buffer (at most its length; the rest is left as the caller had it).
 // - Asc: scanGetLastAsc answers `code` for every scanner.
+// - Delay: every later call of op (selector -1: any) first sleeps on a clock, as over a slow
+//   link; with a VirtualClock a transfer then takes virtual time.
 // - Hold: the n-th call of op waits, before it is answered or forwarded, until Release() (or a
 //   real-time safety time-out of 20 s), so that a test can act while a worker is inside the
 //   library; WaitHeld() blocks the test until that call waits.
@@ -43,6 +46,8 @@ class FaultyScanLibrary final : public ScanLibrary {
   void Replace(const std::string& op, int32_t selector, std::vector<uint8_t> record,
                uint32_t nth = 1, uint32_t times = 1);
   void SetLastAsc(int32_t code);
+  // One delay at a time; a new one replaces an earlier one. The clock must outlive the library.
+  void Delay(const std::string& op, Clock& clock, uint32_t ms, int32_t selector = -1);
   // One hold at a time; a new one replaces an earlier one.
   void Hold(const std::string& op, uint32_t nth = 1);
   // True once the held call waits; false after the real-time timeout.
@@ -113,6 +118,10 @@ class FaultyScanLibrary final : public ScanLibrary {
   std::vector<Switch> switches_;      // guarded by mutex_
   std::vector<ScanCall> calls_;       // guarded by mutex_
   std::optional<int32_t> lastAsc_;    // guarded by mutex_
+  std::string delayOp_;               // guarded by mutex_; empty: no delay
+  int32_t delaySelector_ = -1;        // guarded by mutex_
+  Clock* delayClock_ = nullptr;       // guarded by mutex_
+  uint32_t delayMs_ = 0;              // guarded by mutex_
   std::condition_variable holdChanged_;
   std::string holdOp_;                // guarded by mutex_; empty: no hold
   uint32_t holdNth_ = 0;              // guarded by mutex_

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the Debian packages with CPack: a release build installed under /usr, in build-package/
+# (PELLAMAR_PACKAGE_BUILD_DIR names another folder), where the packages land:
+#   pellamar_<version>_<arch>.deb            the program; depends on the Qt runtime packages only
+#   pellamar-simulator_<version>_<arch>.deb  the scanner simulator and qel-sim
+# Install them with: sudo apt install ./build-package/pellamar_*.deb
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELLAMAR_PACKAGE_BUILD_DIR:-$root/build-package}
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLAMAR_BUILD_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+for package in "$build"/*.deb; do
+  echo "$package"
+  dpkg-deb -f "$package" Package Version Depends | sed 's/^/  /'
+done

@@ -1,0 +1,84 @@
+// The rate and time left of a file transfer: as the main dialog's step bar text, and in the
+// automatic mode's terminal progress line during a simulated transfer in virtual time.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <string>
+
+#include "download_dlg_fixture.h"
+#include "engine/messages.h"
+#include "ui/qel_download_dlg.h"
+#include "ui/step_bar_rate.h"
+
+namespace pellamar {
+namespace {
+
+using Dlg = CQelDownloadDlg;
+using test::DownloadDlgTest;
+
+QProgressBar* StepBar(Dlg& dialog) {
+  return qobject_cast<QProgressBar*>(dialog.Control(Dlg::kStepBarId));
+}
+
+TEST(StepBarRateTest, ShowsTheTextOnlyWithARate) {
+  QProgressBar bar;
+  bar.setRange(0, 100);
+  bar.setTextVisible(false);
+  bar.setValue(63);
+  ShowStepBarRate(bar, "4.1 MB/s - 0:42 left");
+  EXPECT_TRUE(bar.isTextVisible());
+  EXPECT_EQ(bar.text().toStdString(), "63 % - 4.1 MB/s - 0:42 left");
+  bar.setValue(0);
+  ShowStepBarRate(bar, "");
+  EXPECT_FALSE(bar.isTextVisible());
+}
+
+// The worker feeds the engine's meter before it posts UM_PROGRESS; the dialog reads it while
+// handling the message. After the transfer the bar has no text again.
+TEST_F(DownloadDlgTest, TheStepBarShowsTheTransfersRateAndTimeLeft) {
+  Dlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
+  TransferMeter& meter = dialog.engine().transferMeter;
+  {
+    MeteredTransfer transfer(meter, clock, 213'200'000);
+    dialog.messageTarget().Post(UM_PROGRESS, 0, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(StepBar(dialog)->isTextVisible()) << "nothing in the first second";
+
+    clock.AdvanceBy(10'000);
+    transfer.Sent(41'000'000);
+    dialog.messageTarget().Post(UM_PROGRESS, 19, 0);
+    dialog.messageTarget().Post(UM_PROGRESS_STEP, 2, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(StepBar(dialog)->isTextVisible());
+    EXPECT_EQ(StepBar(dialog)->text().toStdString(), "19 % - 4.1 MB/s - 0:42 left");
+    test::SaveGrab(dialog, QStringLiteral("qel_download_dlg_rate"));
+  }
+  dialog.messageTarget().Post(UM_PROGRESS, 0, 0);
+  QApplication::processEvents();
+  EXPECT_FALSE(StepBar(dialog)->isTextVisible());
+  dialog.hide();
+}
+
+// An automatic run whose part chunks each take 50 ms of the clock: the progress line on the
+// terminal shows the rate and time left once a second has passed; standard output only holds
+// the messages.
+TEST_F(DownloadDlgTest, TheAutomaticModesProgressLineShowsTheRate) {
+  UseFleet({SimFixture::Named("front-desk")});
+  test::CurrentFolder beside(
+      sim->WritePackage("beside", {{"parts", {{{"name", "main.qel"}, {"size", 3'000'000}}}}}));
+  lib->Delay("scanWriteBuffer", clock, 50, 0x85);
+  Dlg dialog(Services());
+  dialog.engine().automaticMode = 1;
+  dialog.show();
+  int code = -1;
+  ASSERT_TRUE(WaitForEnd(dialog, &code));
+  EXPECT_EQ(code, 0) << out.str();
+  // 46 chunks of 65,534 bytes, one every 50 ms: about 1.3 MB/s.
+  EXPECT_NE(err.str().find("  1.3 MB/s - 0:01 left  "), std::string::npos) << err.str();
+  EXPECT_EQ(out.str().find("MB/s"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace pellamar
