@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "support/ini_file.h"
 
 namespace pellamar {
 
@@ -49,24 +50,7 @@ inline std::map<std::string, std::string> FolderDigests(const std::filesystem::p
   return digests;
 }
 
-// The values of an INI profile as "section/key" -> value, names with Qt's %20 read as blanks.
-inline std::map<std::string, std::string> ReadIni(const std::filesystem::path& path) {
-  std::map<std::string, std::string> values;
-  std::ifstream file(path);
-  std::string section;
-  const auto unescape = [](std::string text) {
-    for (size_t at; (at = text.find("%20")) != std::string::npos;) text.replace(at, 3, " ");
-    return text;
-  };
-  for (std::string line; std::getline(file, line);) {
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      section = unescape(line.substr(1, line.size() - 2));
-    } else if (const size_t equals = line.find('='); equals != std::string::npos) {
-      values[section + "/" + unescape(line.substr(0, equals))] = line.substr(equals + 1);
-    }
-  }
-  return values;
-}
+using test::ReadIni;
 
 // True once the file exists; false when the deadline comes first.
 inline bool WaitForFile(const std::filesystem::path& path, Deadline deadline) {

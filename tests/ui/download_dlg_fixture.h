@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/core/terminal_report.h"
 #include "engine/messages.h"
 #include "engine/worker.h"
+#include "platform/auto_reset_event.h"
 #include "platform/memory_profile.h"
 #include "platform/virtual_clock.h"
 #include "scanner/scan_lib.h"
@@ -61,6 +63,24 @@ inline void WriteFile(const std::string& path, const std::string& text = "#BUILD
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path) << text;
 }
+
+// Blocks the worker inside its first sleep that passes virtual time `at` (on the worker's thread)
+// until Release; Reached tells the test thread that it waits.
+class ClockBlock {
+ public:
+  ClockBlock(VirtualClock& clock, uint64_t at) {
+    clock.ScheduleAt(at, [this] {
+      reached_ = true;
+      release_.Wait(20000);
+    });
+  }
+  bool Reached() const { return reached_; }
+  void Release() { release_.Set(); }
+
+ private:
+  std::atomic<bool> reached_{false};
+  AutoResetEvent release_{false};
+};
 
 class DownloadDlgTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "app/qel_download_app.h"
 #include "engine/download_engine.h"
 #include "platform/recent_file_list.h"
+#include "support/ini_file.h"
 #include "ui/qel_download_dlg.h"
 #include "ui/qsettings_profile.h"
 
@@ -27,25 +28,7 @@ namespace {
 
 using IniValues = std::map<std::string, std::string>;  // "section/key" -> value
 
-// The profile as the file holds it, names with Qt's %20 turned back into blanks. Read here,
-// not with QSettings, so that the test process keeps no cached copy between rounds.
-IniValues ReadIni(const std::string& path) {
-  IniValues values;
-  std::ifstream file(path);
-  std::string section;
-  const auto unescape = [](std::string text) {
-    for (size_t at; (at = text.find("%20")) != std::string::npos;) text.replace(at, 3, " ");
-    return text;
-  };
-  for (std::string line; std::getline(file, line);) {
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      section = unescape(line.substr(1, line.size() - 2));
-    } else if (const size_t equals = line.find('='); equals != std::string::npos) {
-      values[section + "/" + unescape(line.substr(0, equals))] = line.substr(equals + 1);
-    }
-  }
-  return values;
-}
+using test::ReadIni;
 
 // The child: a program named `who` with full recent lists and both folders of its own. It says
 // it is ready on `ready`, waits for the go on `go`, then shuts down as the program does.

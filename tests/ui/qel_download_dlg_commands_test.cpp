@@ -62,23 +62,7 @@ std::vector<std::string> Received(const json& scanner) {
   return names;
 }
 
-// Blocks the worker inside its first sleep that passes virtual time `at` (on the worker's thread)
-// until Release; Reached tells the test thread that it waits.
-class ClockBlock {
- public:
-  ClockBlock(VirtualClock& clock, uint64_t at) {
-    clock.ScheduleAt(at, [this] {
-      reached_ = true;
-      release_.Wait(20000);
-    });
-  }
-  bool Reached() const { return reached_; }
-  void Release() { release_.Set(); }
-
- private:
-  std::atomic<bool> reached_{false};
-  AutoResetEvent release_{false};
-};
+using test::ClockBlock;
 
 class CommandsTest : public DownloadDlgTest {
  protected:
