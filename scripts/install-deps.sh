@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs Pellamar's build and test dependencies from Debian's packages. Idempotent: when every
-# package is present it only checks and returns.
+# Installs Pellamar's build and test dependencies from Debian's packages, and the extra packages
+# named as arguments (scripts/fuzz.sh asks for clang and its fuzzer runtime). Idempotent: when
+# every package is present it only checks and returns.
 set -euo pipefail
 
 packages=(
@@ -8,8 +9,10 @@ packages=(
   qt6-base-dev libgl-dev           # the Qt 6 Widgets user interface
   libgtest-dev libgmock-dev        # tests
   libbenchmark-dev                 # benchmarks
-  nlohmann-json3-dev               # the simulator's config and state files
+  nlohmann-json3-dev               # the simulator's config and state files, --list --json
+  desktop-file-utils appstream     # the install test validates the desktop entry and metainfo
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #   scripts/sanitize.sh thread  [ctest options...]   # ThreadSanitizer, Qt program and UI tests too
 #   scripts/sanitize.sh address [ctest options...]   # AddressSanitizer (with leak checks) and
 #                                                    # UndefinedBehaviorSanitizer, without the UI
+#                                                    # unless UI=ON (as CI runs it)
 #
 # The build goes to build-<kind> beside the sources (a debug build). After the whole suite the
 # threaded tests run again REPEAT times (default 5; REPEAT=0 skips that pass), since a race
@@ -47,6 +48,8 @@ if [ "$kind" = thread ]; then
   threaded='Worker|Search|OpenLibrary|Reboot|Transfer|DownloadJob|DownloadFault|AutoResetEvent|VirtualClock|QtMessageTarget|QtPrompts'
 else
   export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:${ASAN_OPTIONS:-}"
+  # Memory that system libraries under Qt keep until exit; the file names only those libraries.
+  export LSAN_OPTIONS="suppressions=$root/tests/ui/lsan_qt.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
   threaded='Worker|Search|OpenLibrary|Reboot|Transfer|DownloadJob|DownloadFault|AutoResetEvent|VirtualClock'
 fi

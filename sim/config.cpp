@@ -258,7 +258,8 @@ ScannerConfig ReadScanner(const json& v, const std::string& at, Problems& proble
   s.supportLevel = static_cast<int>(f.Int("supportLevel", 7, 0, 255));
   s.support146 = static_cast<int>(f.Int("support146", 0, 0, 255));
   s.variant = static_cast<int>(f.Int("variant", 1, 0, 255));
-  const std::string board = f.Text("boardLetter", "D", 1);
+  // The letter as the 8-bit character the identity page carries, not the first UTF-8 byte.
+  const std::string board = Utf8ToCp1252(f.Text("boardLetter", "D", 1));
   s.boardLetter = board.empty() ? '\0' : board[0];
   s.serialNumber = f.Text("serialNumber", "", 12);
   s.serialWriteKeeps = static_cast<int>(f.Int("serialWriteKeeps", 12, 0, 12));
@@ -400,6 +401,13 @@ bool ParseConfig(const std::string& text, SimConfig& config, ConfigProblem& prob
       std::string what = e.what();
       const size_t colon = what.find("parse error");
       problem.reason = "not valid JSON: " + (colon == std::string::npos ? what : what.substr(colon));
+      return false;
+    } catch (const json::exception& e) {
+      // A number too large for a double, for one: the parser names no byte for it.
+      std::string what = e.what();
+      const size_t end = what.find("] ");
+      problem.line = 0;
+      problem.reason = "not valid JSON: " + (end == std::string::npos ? what : what.substr(end + 2));
       return false;
     }
     problem.line = 0;

@@ -18,6 +18,10 @@ namespace {
 
 Simulator& Sim() { return Simulator::Instance(); }
 
+// The simulator goes with the library's code: when the program unloads the library, and at the
+// end of the process after every static destructor (so a late call from one still finds it).
+__attribute__((destructor)) void UnloadSimulator() { Simulator::DestroyInstance(); }
+
 int32_t ErrorText(int32_t code, char* buffer, int32_t length) {
   if (buffer == nullptr || length <= 0) return qelsim::kBadArgument;
   const char* text;

@@ -6,6 +6,10 @@ namespace qelsim {
 
 namespace {
 
+// Values nested deeper are not indexed: no config value lies that deep, and indexing every level
+// of a hostile file would cost time and memory that grow with the square of its nesting.
+constexpr size_t kMaxIndexedDepth = 16;
+
 struct Frame {
   bool object;
   std::string key;
@@ -40,7 +44,9 @@ JsonLineIndex::JsonLineIndex(std::string_view text) {
     }
     return p;
   };
-  auto valueStarts = [&] { lines_.emplace(pointer(), line); };
+  auto valueStarts = [&] {
+    if (stack.size() <= kMaxIndexedDepth) lines_.emplace(pointer(), line);
+  };
 
   size_t i = 0;
   while (i < text.size()) {

@@ -7,8 +7,9 @@
 
 namespace qelsim {
 
-// Maps the JSON pointer of every value ("/scanners/0/name") to the line its text starts on. The
-// text should parse; on malformed text the map holds what was seen before the fault.
+// Maps the JSON pointer of every value ("/scanners/0/name") to the line its text starts on, down to
+// 16 levels of nesting. The text should parse; on malformed text the map holds what was seen
+// before the fault.
 class JsonLineIndex {
  public:
   explicit JsonLineIndex(std::string_view text);

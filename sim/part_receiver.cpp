@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/cp1252.h"
 #include "sim/crc32.h"
 
 namespace qelsim {
@@ -111,7 +112,8 @@ void PartReceiver::Feed(const uint8_t* data, size_t size) {
     if (lf == nullptr) return;
     headerDone_ = true;
     if (!header_.empty() && header_.back() == '\r') header_.pop_back();
-    headerValid_ = !headerTooLong_ && ParsePartHeader(header_, parsed_);
+    // The line is 8-bit text like the rest of the file; the header's texts are UTF-8.
+    headerValid_ = !headerTooLong_ && ParsePartHeader(Cp1252ToUtf8(header_), parsed_);
     data += take + 1;
     size -= take + 1;
   }

@@ -3,6 +3,7 @@
 // Part file format: a first line "#QELPART;name=<name>;build=<n>;size=<n>;crc32=<8 hex>" with an
 // optional ";text=<text>" last, ended by LF (CR LF accepted), then exactly `size` content bytes
 // whose CRC-32 is `crc32`. A flash image holds "HWSETTINGS=SU" and two letters in its content.
+// The line is 8-bit text; PartHeader holds its texts as UTF-8.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "sim/cp1252.h"
 #include "sim/sim_codes.h"
 #include "sim/virtual_scanner.h"
 
@@ -146,11 +147,12 @@ void VirtualScanner::StartInstallation() {
 
 void VirtualScanner::ApplyModel(const std::string& productId) {
   state_.productId = productId;
-  // "KK-SUx-Vnn": the board and variant letters follow the model.
-  if (productId.size() >= 8 && productId[2] == '-' && productId.compare(3, 2, "SU") == 0 &&
-      productId[6] == '-' && productId[7] >= 'A' && productId[7] <= 'Z') {
-    state_.boardLetter = productId[5];
-    state_.variant = productId[7] - 0x40;
+  // "KK-SUx-Vnn": the board and variant letters follow the model, as 8-bit characters.
+  const std::string id = Utf8ToCp1252(productId);
+  if (id.size() >= 8 && id[2] == '-' && id.compare(3, 2, "SU") == 0 && id[6] == '-' &&
+      id[7] >= 'A' && id[7] <= 'Z') {
+    state_.boardLetter = id[5];
+    state_.variant = id[7] - 0x40;
   }
 }
 
@@ -171,9 +173,12 @@ void VirtualScanner::CompleteInstallation() {
       // A flash image is a whole firmware for the hardware type it names; it wipes the identity.
       state_.boardLetter = p.hardware[0];
       state_.variant = static_cast<unsigned char>(p.hardware[1]) >= 0x40 ? p.hardware[1] - 0x40 : 0;
-      if (state_.productId.size() >= 8 && state_.productId[6] == '-') {
-        state_.productId[5] = p.hardware[0];
-        state_.productId[7] = p.hardware[1];
+      // The letters are 8-bit characters of the image; the state keeps the model as UTF-8.
+      std::string id = Utf8ToCp1252(state_.productId);
+      if (id.size() >= 8 && id[6] == '-') {
+        id[5] = p.hardware[0];
+        id[7] = p.hardware[1];
+        state_.productId = Cp1252ToUtf8(id);
       }
       state_.mac = {};
       state_.serialNumber.clear();

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/cp1252.h"
+
 namespace qelsim {
 
 using nlohmann::json;
@@ -58,7 +60,8 @@ json StateToJson(const ScannerState& s) {
           {"mac", MacText(s.mac, '-')},
           {"serialNumber", s.serialNumber},
           {"vendor", s.vendor},
-          {"boardLetter", s.boardLetter ? std::string(1, s.boardLetter) : std::string()},
+          // The letter is an 8-bit character; the file holds UTF-8.
+          {"boardLetter", s.boardLetter ? Cp1252ToUtf8(std::string(1, s.boardLetter)) : std::string()},
           {"variant", s.variant},
           {"parameterBlocksErased", s.parameterBlocksErased},
           {"profilesErased", s.profilesErased},
@@ -89,6 +92,7 @@ bool StateFromJson(const json& v, ScannerState& s) {
       !flag("profilesErased", s.profilesErased)) {
     return false;
   }
+  board = Utf8ToCp1252(board);
   if (mac.size() != 17 || board.size() > 1) return false;
   for (int i = 0; i < 6; ++i) {
     unsigned value = 0;

@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,10 +44,28 @@ void CopyText(char* buffer, int32_t length, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Both constant-initialised and trivially destroyed: usable at any time of the process.
+std::atomic<Simulator*> instance{nullptr};
+std::mutex instanceMutex;
+
+}  // namespace
+
 Simulator& Simulator::Instance() {
-  // Never destroyed: a late call during process exit still finds it.
-  static Simulator* instance = new Simulator();
-  return *instance;
+  if (Simulator* existing = instance.load(std::memory_order_acquire)) return *existing;
+  std::lock_guard lock(instanceMutex);
+  Simulator* created = instance.load(std::memory_order_relaxed);
+  if (created == nullptr) {
+    created = new Simulator();
+    instance.store(created, std::memory_order_release);
+  }
+  return *created;
+}
+
+void Simulator::DestroyInstance() {
+  std::lock_guard lock(instanceMutex);
+  delete instance.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 std::string Simulator::ConfigPath() const {

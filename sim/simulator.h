@@ -24,6 +24,9 @@ namespace qelsim {
 class Simulator {
  public:
   static Simulator& Instance();
+  // Destroys the instance when the library is unloaded (exports.cpp), closing what it holds; a
+  // later Instance() makes a new one.
+  static void DestroyInstance();
 
   // The scanner access interface, one operation per entry point.
   int32_t OpenLib();

@@ -1,0 +1,299 @@
+// The records read from a selected scanner: the device status record and its error texts with
+// the version verdict, the model record, the vendor list, the serial number read-back, the
+// detailed device information report and the package check, through a library that answers
+// from the input.
+//
+// Input: the selected scanner's entry and the MAC settings, then operations (one byte each, with
+// what they need) until the input ends; the library's answers are read in between.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fuzz_engine.h"
+#include "fuzz_scan_library.h"
+#include "maintenance/device_details.h"
+#include "maintenance/mac_settings.h"
+#include "maintenance/model_settings.h"
+#include "maintenance/product_identity.h"
+#include "package/firmware_version.h"
+#include "platform/text_codec.h"
+#include "scanner/device_status.h"
+#include "scanner/package_support.h"
+#include "scanner/qel_scan_api.h"
+
+namespace pellamar::fuzz {
+namespace {
+
+constexpr int32_t kScanner = 3;
+
+bool Within(const std::string& text, size_t room) {
+  return IsUtf8(text) && CodePoints(text) <= room;
+}
+
+// "<prefix>(XXXX)!" with at least four upper-case hexadecimal digits.
+bool IsAscText(const std::string& text, const std::string& prefix) {
+  if (!text.starts_with(prefix + "(") || !text.ends_with(")!")) return false;
+  const std::string digits = text.substr(prefix.size() + 1, text.size() - prefix.size() - 3);
+  return digits.size() >= 4 && digits.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// The 8-bit text at the start of bytes, up to the first zero or `room`.
+std::string Text8(const uint8_t* bytes, size_t room) {
+  size_t length = 0;
+  while (length < room && bytes[length] != 0) ++length;
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+void CheckStatus(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input,
+                 FuzzPrompts& prompts) {
+  const std::string fileName = AsTyped(input.Text(40));
+  // Exactly the record's size, so that a read past it is reported.
+  std::unique_ptr<uint8_t[]> record(new uint8_t[kStatusRecordSize]);
+  engine.messageText = "untouched";
+  const bool read = ReadDeviceStatus(record.get(), engine, kScanner, fileName);
+  const FuzzScanLibrary::Read& answer = library.lastRead();
+  if (answer.result != QEL_SCAN_OK) {
+    FUZZ_CHECK(!read && IsAscText(engine.messageText, "Read Status Error "),
+               "status read failure: " + Quote(engine.messageText));
+    return;
+  }
+  const DeviceStatus status(record.get());
+  FUZZ_CHECK(read == (status.errorCode() == 0), "status read result");
+  if (read) {
+    FUZZ_CHECK(engine.messageText == "untouched", "a good status changed the message");
+  } else {
+    FUZZ_CHECK(engine.messageText == DeviceErrorText(status.errorCode(), fileName) &&
+                   !engine.messageText.empty() && IsUtf8(engine.messageText),
+               "error text " + Quote(engine.messageText));
+    if (status.errorCode() == 7) {
+      FUZZ_CHECK(engine.messageText.find(fileName.empty() ? "_UNKNOWN_" : fileName) !=
+                     std::string::npos,
+                 "error 7 without the file name");
+    }
+  }
+  FUZZ_CHECK(Within(status.scannerSuffix(), 40) &&
+                 status.scannerSuffix() == Cp1252ToUtf8(Text8(record.get() + 48, 40)),
+             "scanner suffix " + Quote(status.scannerSuffix()));
+  FUZZ_CHECK(Within(status.packageSuffix(), 40) &&
+                 status.packageSuffix() == Cp1252ToUtf8(Text8(record.get() + 88, 40)),
+             "package suffix " + Quote(status.packageSuffix()));
+
+  // The version verdict on this record.
+  engine.wizardMode = input.Byte() < 0x20 ? 1 : 0;
+  engine.automaticMode = input.Bool() ? 1 : 0;
+  engine.overwriteNewer = input.Bool() ? 1 : 0;
+  const int boxes = prompts.boxes();
+  int32_t versionResult = 7;
+  int32_t rebootRequired = 7;
+  const int result = CheckFirmwareVersion(engine, kScanner, record.get(), input.Bool() ? 1 : 0,
+                                          &versionResult, &rebootRequired);
+  FUZZ_CHECK(result >= -1 && result <= 1, "version result " + std::to_string(result));
+  FUZZ_CHECK(versionResult == 7 || versionResult == 1, "version flag");
+  FUZZ_CHECK(rebootRequired == 7 || rebootRequired == 1, "reboot flag");
+  FUZZ_CHECK(IsUtf8(engine.messageText), "version text is not UTF-8");
+  if (engine.wizardMode != 0) {
+    FUZZ_CHECK(result == 1, "the wizard always goes on");
+    return;
+  }
+  const uint8_t verdict = status.firmwareStatus();
+  FUZZ_CHECK((result == -1) == (verdict > kFirmwareInvalid), "unknown verdict " +
+                                                                 std::to_string(verdict));
+  if (result == -1) {
+    FUZZ_CHECK(engine.messageText == "Unknown firmware status (" + std::to_string(verdict) + ")!",
+               "unknown verdict text " + Quote(engine.messageText));
+  }
+  if (engine.automaticMode != 0) {
+    FUZZ_CHECK(prompts.boxes() == boxes, "the automatic mode asked");
+  }
+}
+
+void CheckModel(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input) {
+  engine.maintenanceJob = static_cast<int32_t>(input.Below(3));
+  engine.automaticMode = input.Bool() ? 1 : 0;
+  const size_t writesBefore = library.writes().size();
+  engine.messageText.clear();
+  const int result = ChangeModelSettings(engine, kScanner);
+  FUZZ_CHECK(result >= -2 && result <= 1, "model result " + std::to_string(result));
+  const auto& writes = library.writes();
+  if (result == 0 || result == -2) {
+    FUZZ_CHECK(writes.size() == writesBefore, "model settings wrote without an OK");
+    return;
+  }
+  if (result == -1) {
+    FUZZ_CHECK(!engine.messageText.empty() && IsUtf8(engine.messageText),
+               "model failure without a text");
+    return;
+  }
+  FUZZ_CHECK(writes.size() > writesBefore, "model settings wrote nothing");
+  const FuzzScanLibrary::Write& model = writes[writesBefore];
+  FUZZ_CHECK(model.bufferId == 0x90 && model.data.size() == 49, "model record size");
+  FUZZ_CHECK(std::memcmp(model.data.data(), "#QEL_PRODUCTID#", 15) == 0, "model record tag");
+  const std::string productId = Text8(model.data.data() + 15, 16);
+  FUZZ_CHECK(productId.size() <= 15, "product id without its terminator");
+  for (size_t i = 15 + productId.size(); i < 31; ++i) {
+    FUZZ_CHECK(model.data[i] == 0, "product id field not zero-filled");
+  }
+  FUZZ_CHECK(std::memcmp(model.data.data() + 31, "- none -\0\0\0\0\0\0\0\0\0\0", 18) == 0,
+             "MAC text field of the written record");
+  const std::string& mac = engine.SelectedEntry().macAddressText;
+  FUZZ_CHECK(IsUtf8(mac) && CodePoints(mac) <= 17, "stored MAC text " + Quote(mac));
+  if (writes.size() > writesBefore + 1) {
+    const FuzzScanLibrary::Write& macRecord = writes[writesBefore + 1];
+    FUZZ_CHECK(macRecord.bufferId == 0xF4 && macRecord.data.size() == kMacRecordSize,
+               "MAC record size");
+    MacSettings settings;
+    FUZZ_CHECK(ReadMacSettings(engine, settings), "MAC written with bad settings");
+    FUZZ_CHECK(std::memcmp(macRecord.data.data() + 6, Utf8ToCp1252(settings.accessCode).data(),
+                           kMacAccessCodeLength) == 0,
+               "access code in the MAC record");
+    // The address bytes are the validated text's pairs, the first three one of the ranges.
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", macRecord.data[0]);
+    bool inRange = false;
+    for (const MacRange& range : settings.ranges) inRange = inRange || range[0] == text;
+    FUZZ_CHECK(inRange, "MAC address outside the ranges");
+  }
+}
+
+void CheckVendors(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input,
+                  FuzzPrompts& prompts) {
+  const size_t writesBefore = library.writes().size();
+  engine.messageText.clear();
+  const int result = ChangeProductIdentity(engine, kScanner);
+  FUZZ_CHECK(result >= -2 && result <= 1, "identity result " + std::to_string(result));
+  if (result == -1) {
+    FUZZ_CHECK(!engine.messageText.empty() && IsUtf8(engine.messageText),
+               "identity failure without a text");
+  }
+  (void)input;
+  for (const std::string& vendor : prompts.lastVendorList()) {
+    FUZZ_CHECK(Within(vendor, 255), "vendor entry " + Quote(vendor));
+  }
+  for (size_t i = writesBefore; i < library.writes().size(); ++i) {
+    const FuzzScanLibrary::Write& write = library.writes()[i];
+    if (write.bufferId == 0x91) {
+      FUZZ_CHECK(!write.data.empty() && write.data.back() == 0, "vendor record not terminated");
+    } else {
+      FUZZ_CHECK(write.bufferId == 0x29 && write.data.size() == 12, "serial record");
+    }
+  }
+}
+
+void CheckSerial(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input) {
+  const std::string serial = AsTyped(input.Text(20));
+  const std::string before = engine.SelectedEntry().serialNumber;
+  const size_t writesBefore = library.writes().size();
+  const int result = WriteSerialNumber(engine, kScanner, serial);
+  std::string cut = Utf8ToCp1252(serial).substr(0, 12);
+  FUZZ_CHECK(library.writes().size() == writesBefore + 1, "serial number writes");
+  const FuzzScanLibrary::Write& write = library.writes().back();
+  FUZZ_CHECK(write.bufferId == 0x29 && write.data.size() == 12 &&
+                 std::memcmp(write.data.data(), cut.data(), cut.size()) == 0,
+             "serial record " + Quote(cut));
+  const FuzzScanLibrary::Read& back = library.lastRead();
+  const bool readable = back.result == QEL_SCAN_OK || back.result == QEL_SCAN_SHORT_RECORD;
+  const bool same = readable && back.data.size() == 12 && Text8(back.data.data(), 12) == cut;
+  FUZZ_CHECK(result == (same ? 1 : -1), "serial result " + std::to_string(result));
+  const std::string& now = engine.SelectedEntry().serialNumber;
+  if (result == 1) {
+    FUZZ_CHECK(now == (cut.empty() ? std::string(kNoneText) : Cp1252ToUtf8(cut)),
+               "stored serial " + Quote(now));
+  } else {
+    FUZZ_CHECK(now == before, "a failed write changed the serial number");
+  }
+}
+
+void CheckDetails(DownloadEngine& engine, FuzzScanLibrary& library) {
+  std::string report;
+  const bool read = ReadDeviceDetails(library, engine.SelectedEntry(), report);
+  FUZZ_CHECK(IsUtf8(report), "report is not UTF-8");
+  if (!read) {
+    FUZZ_CHECK(report == "Can't open selected scanner!" ||
+                   report == "Unable to read scanner information!",
+               "details failure " + Quote(report));
+    return;
+  }
+  const std::vector<uint8_t>& record = library.lastRead().data;
+  FUZZ_CHECK(record.size() == kDeviceDetailsSize, "details record size");
+  FUZZ_CHECK(report.starts_with("\t- Scanner Details -\r\n\r\nProduct Type:\t"), "report head");
+  constexpr std::string_view kPartsHead = "\r\n\r\nFirmware Parts:\r\n\r\n";
+  const size_t parts = report.find(kPartsHead);
+  FUZZ_CHECK(parts != std::string::npos, "report without its parts");
+  // One part per slot whose first byte is set: its name line and its text line.
+  size_t slots = 0;
+  for (size_t i = 0; i < 20; ++i) slots += record[82 + i * 80] != 0 ? 1 : 0;
+  const std::string list = report.substr(parts + kPartsHead.size());
+  size_t lines = 0;
+  for (size_t at = list.find(":\r\n   "); at != std::string::npos; at = list.find(":\r\n   ", at + 1)) {
+    ++lines;
+  }
+  FUZZ_CHECK(lines >= slots, "report lists " + std::to_string(lines) + " parts of " +
+                                 std::to_string(slots));
+  const std::string buildId = Cp1252ToUtf8(Text8(record.data() + 34, 48));
+  FUZZ_CHECK(report.find("Build ID:\t\t" + (buildId.empty() ? std::string("00000") : buildId) +
+                         "\r\n") != std::string::npos,
+             "build id of the report");
+}
+
+void CheckPackage(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input,
+                  const std::string& packageFolder) {
+  engine.packageFolder = input.Bool() ? packageFolder : packageFolder + "missing/";
+  const int32_t index = static_cast<int32_t>(input.Below(3)) - 1;
+  const int reads = library.Count("scanReadBuffer");
+  const bool fits = CheckPackageSupport(engine, index, kScanner, input.Bool() ? 1 : 0);
+  // The status record is the second read; a model that is not set yet needs no verdict.
+  if (fits && library.Count("scanReadBuffer") == reads + 2 && index >= 0) {
+    const std::vector<uint8_t>& status = library.lastRead().data;
+    FUZZ_CHECK(status.size() == kStatusRecordSize &&
+                   engine.scanners[static_cast<size_t>(index)].firmwareStatus == status[11],
+               "verdict not stored");
+  }
+}
+
+}  // namespace
+}  // namespace pellamar::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pellamar;
+  using namespace pellamar::fuzz;
+  static const std::string packageFolder = [] {
+    const std::string folder = ScratchFolder() + "records/";
+    std::filesystem::create_directories(folder);
+    FILE* description = std::fopen((folder + "release.nfo").c_str(), "wb");
+    std::fputs("#BUILD=00012500\r\n#BRANCH=main\r\n#RELEASE=3.22\r\n", description);
+    std::fclose(description);
+    return folder;
+  }();
+
+  FuzzInput input(data, size);
+  FuzzScanLibrary library(input);
+  FuzzEngine fuzzEngine(input);
+  if (input.Bool()) {
+    fuzzEngine.profile.WriteString(kSectionFactoryVersion, kKeyMacAccessCode, AsTyped(input.Text(24)));
+    fuzzEngine.profile.WriteString(kSectionFactoryVersion, kKeyMacAddressRanges, AsTyped(input.Text(40)));
+  }
+  DownloadEngine& engine = fuzzEngine.Build(&library);
+  engine.selectedScanner = 0;
+  ScannerEntry& entry = engine.SelectedEntry();
+  entry.scannerId = kScanner;
+  entry.vendorName = Cp1252ToUtf8(input.Text(32));
+  entry.serialNumber = input.Bool() ? std::string(kNoneText) : Cp1252ToUtf8(input.Text(12));
+  entry.boardLetter = input.Byte();
+  const char16_t separators[] = {u'-', u':', u'.', u'/', 0x00E9, 0};
+  entry.macSeparator = separators[input.Below(6)];
+
+  for (int operations = 0; operations < 8 && !input.Empty(); ++operations) {
+    switch (input.Byte() % 6) {
+      case 0: CheckStatus(engine, library, input, fuzzEngine.prompts); break;
+      case 1: CheckModel(engine, library, input); break;
+      case 2: CheckVendors(engine, library, input, fuzzEngine.prompts); break;
+      case 3: CheckSerial(engine, library, input); break;
+      case 4: CheckDetails(engine, library); break;
+      default: CheckPackage(engine, library, input, packageFolder); break;
+    }
+  }
+  FUZZ_CHECK(library.openScanners().empty(), "a scanner left open");
+  return 0;
+}
