@@ -134,7 +134,8 @@ void CheckLongOptions(const std::vector<std::string>& arguments, const LongOptio
   size_t next = 1;
   bool ended = false;
   for (const std::string& kept : options.rest) {
-    while (next < arguments.size() && arguments[next] != kept) {
+    // The first lone "--" ends the long options and is no argument of the rest.
+    while (next < arguments.size() && (arguments[next] != kept || (!ended && kept == "--"))) {
       ended = ended || arguments[next] == "--";
       ++next;
     }
