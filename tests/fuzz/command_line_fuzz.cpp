@@ -134,8 +134,10 @@ void CheckLongOptions(const std::vector<std::string>& arguments, const LongOptio
   size_t next = 1;
   bool ended = false;
   for (const std::string& kept : options.rest) {
-    // The first lone "--" ends the long options and is no argument of the rest.
-    while (next < arguments.size() && (arguments[next] != kept || (!ended && kept == "--"))) {
+    // Before the first lone "--" (which ends them, and is no argument of the rest) every argument
+    // that starts with "--" was a long option, so a kept one lies after it.
+    while (next < arguments.size() &&
+           (arguments[next] != kept || (!ended && kept.starts_with("--")))) {
       ended = ended || arguments[next] == "--";
       ++next;
     }

@@ -97,7 +97,6 @@ void CheckMacSettings(DownloadEngine& engine, MemoryProfile& profile, MacSetting
                Cp1252ToUtf8(Utf8ToCp1252(code)) == code;
   const bool codeValid = valid;
   std::vector<std::string> ranges;
-  std::string badToken;
   for (size_t at = 0; valid && at < list.size();) {
     const size_t start = list.find_first_not_of(" \t", at);
     if (start == std::string::npos) break;
@@ -107,7 +106,6 @@ void CheckMacSettings(DownloadEngine& engine, MemoryProfile& profile, MacSetting
         !IsHex(token[1]) || !IsHex(token[3]) || !IsHex(token[4]) || !IsHex(token[6]) ||
         !IsHex(token[7])) {
       valid = false;
-      badToken = token;
     } else {
       ranges.push_back(Upper(token));
     }
@@ -130,11 +128,16 @@ void CheckMacSettings(DownloadEngine& engine, MemoryProfile& profile, MacSetting
       FUZZ_CHECK(engine.messageText.find(kKeyMacAddressRanges) != std::string::npos,
                  "range message " + Quote(engine.messageText));
     }
-    // The code is a key: it is never shown, only a bad range token is quoted.
-    if (codeValid && badToken.find(code) == std::string::npos) {
-      FUZZ_CHECK(engine.messageText.find(code) == std::string::npos,
-                 "the access code shown: " + Quote(engine.messageText));
-    }
+    // The code is a key: the message never depends on it. Another code of the same kind (valid
+    // or not) gives the same message.
+    const std::string message = engine.messageText;
+    const std::string other = codeValid ? (code == kDefaultMacAccessCode ? "ABCDEFGHIJKLMNOPQRST"
+                                                                         : kDefaultMacAccessCode)
+                                        : (code == "x" ? "y" : "x");
+    profile.WriteString(kSectionFactoryVersion, kKeyMacAccessCode, other);
+    FUZZ_CHECK(!ReadMacSettings(engine, read) && engine.messageText == message,
+               "the message depends on the access code: " + Quote(message));
+    profile.WriteString(kSectionFactoryVersion, kKeyMacAccessCode, code);
     return;
   }
   FUZZ_CHECK(read.accessCode == code, "access code");
