@@ -120,6 +120,15 @@ const std::string& ScratchFolder() {
   return scratch.path;
 }
 
+std::string ScratchPackage(const std::string& name, const std::string& description) {
+  const std::string folder = ScratchFolder() + name + "/";
+  std::filesystem::create_directories(folder);
+  FILE* file = std::fopen((folder + "release.nfo").c_str(), "wb");
+  std::fputs(description.c_str(), file);
+  std::fclose(file);
+  return folder;
+}
+
 bool IsUtf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     char32_t cp = 0;

@@ -72,6 +72,10 @@ class MemoryFile {
 // A folder in $TMPDIR (or /tmp) for targets that need a real folder; removed at exit.
 const std::string& ScratchFolder();
 
+// A package folder `name`/ in the scratch folder holding a release.nfo of `description`; its path
+// ends with '/'.
+std::string ScratchPackage(const std::string& name, const std::string& description);
+
 bool IsUtf8(std::string_view text);
 // The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD: what a
 // user can type into a dialog.

@@ -258,14 +258,8 @@ void CheckPackage(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellamar;
   using namespace pellamar::fuzz;
-  static const std::string packageFolder = [] {
-    const std::string folder = ScratchFolder() + "records/";
-    std::filesystem::create_directories(folder);
-    FILE* description = std::fopen((folder + "release.nfo").c_str(), "wb");
-    std::fputs("#BUILD=00012500\r\n#BRANCH=main\r\n#RELEASE=3.22\r\n", description);
-    std::fclose(description);
-    return folder;
-  }();
+  static const std::string packageFolder =
+      ScratchPackage("records", "#BUILD=00012500\r\n#BRANCH=main\r\n#RELEASE=3.22\r\n");
 
   FuzzInput input(data, size);
   FuzzScanLibrary library(input);
