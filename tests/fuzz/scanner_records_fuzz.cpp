@@ -5,9 +5,9 @@
 //
 // Input: the selected scanner's entry and the MAC settings, then operations (one byte each, with
 // what they need) until the input ends; the library's answers are read in between.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -221,16 +221,18 @@ void CheckDetails(DownloadEngine& engine, FuzzScanLibrary& library) {
   constexpr std::string_view kPartsHead = "\r\n\r\nFirmware Parts:\r\n\r\n";
   const size_t parts = report.find(kPartsHead);
   FUZZ_CHECK(parts != std::string::npos, "report without its parts");
-  // One part per slot whose first byte is set: its name line and its text line.
-  size_t slots = 0;
-  for (size_t i = 0; i < 20; ++i) slots += record[82 + i * 80] != 0 ? 1 : 0;
-  const std::string list = report.substr(parts + kPartsHead.size());
-  size_t lines = 0;
-  for (size_t at = list.find(":\r\n   "); at != std::string::npos; at = list.find(":\r\n   ", at + 1)) {
-    ++lines;
+  // One part per slot whose first byte is set: its name line, then its text, which starts after
+  // the name's zero byte and never reaches past the slot (a name filling the slot has none).
+  std::string expected;
+  for (size_t i = 0; i < 20; ++i) {
+    const uint8_t* slot = record.data() + 82 + i * 80;
+    if (slot[0] == 0) continue;
+    const std::string name = Text8(slot, 80);
+    const size_t textAt = std::min<size_t>(name.size() + 1, 80);
+    expected += Cp1252ToUtf8(name) + ":\r\n   " + Cp1252ToUtf8(Text8(slot + textAt, 80 - textAt)) + "\r\n";
   }
-  FUZZ_CHECK(lines >= slots, "report lists " + std::to_string(lines) + " parts of " +
-                                 std::to_string(slots));
+  FUZZ_CHECK(report.substr(parts + kPartsHead.size()) == expected,
+             "parts " + Quote(report.substr(parts + kPartsHead.size())));
   const std::string buildId = Cp1252ToUtf8(Text8(record.data() + 34, 48));
   FUZZ_CHECK(report.find("Build ID:\t\t" + (buildId.empty() ? std::string("00000") : buildId) +
                          "\r\n") != std::string::npos,

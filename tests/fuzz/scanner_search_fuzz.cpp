@@ -3,8 +3,6 @@
 // and the page parsers on their own.
 //
 // Input: one byte of run flags, a network page for the parser, then the library's answers.
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_engine.h"
