@@ -106,18 +106,7 @@ TEST_F(InterruptTest, ASignalEndsAnInteractiveRunWithItsWorkerCancelled) {
   const std::string runFolder = folder() + "/runs";
   std::filesystem::create_directories(runFolder);
   auto run = Start({}, runFolder, {.throughPictureLibrary = true, .offscreenGiven = true});
-  const Deadline deadline = SecondsFromNow(kRunSeconds);
-  while (OpenResults().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(OpenResults(), std::vector<int>{-117}) << Describe(*run);
-
-  kill(run->pid(), SIGINT);
-  ASSERT_TRUE(run->Finish(deadline)) << "time-out\n" << Describe(*run);
-  EXPECT_EQ(run->endSignal(), 0) << Describe(*run);
-  EXPECT_EQ(run->exitCode(), 1) << Describe(*run);
-  // Cancelled while it waited to retry, not given up after its five tries.
-  EXPECT_LE(OpenResults().size(), 2u);
+  InterruptWhileTheLibraryIsBusy(*run);
 }
 
 }  // namespace

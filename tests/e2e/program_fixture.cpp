@@ -1,5 +1,6 @@
 #include "e2e/program_fixture.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -154,6 +156,20 @@ std::vector<int> ProgramFixture::OpenResults() {
     if (record.contains("scanOpenLib")) results.push_back(record["scanOpenLib"].get<int>());
   }
   return results;
+}
+
+void ProgramFixture::InterruptWhileTheLibraryIsBusy(ChildProcess& run) {
+  const Deadline deadline = SecondsFromNow(kRunSeconds);
+  while (OpenResults().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(OpenResults(), std::vector<int>{-117}) << Describe(run);
+
+  kill(run.pid(), SIGINT);
+  ASSERT_TRUE(run.Finish(deadline)) << "time-out\n" << Describe(run);
+  EXPECT_EQ(run.endSignal(), 0) << Describe(run);
+  EXPECT_EQ(run.exitCode(), 1) << Describe(run);
+  EXPECT_LE(OpenResults().size(), 2u) << "cancelled while it waited to retry";
 }
 
 std::string Describe(const ChildProcess& run) {

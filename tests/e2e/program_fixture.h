@@ -66,6 +66,9 @@ class ProgramFixture : public ::testing::Test {
   // ({"atClose", "afterClose", "result"}), and the results of scanOpenLib.
   std::vector<nlohmann::json> Pictures();
   std::vector<int> OpenResults();
+  // Waits until `run` has been told once that the library is busy, then sends it SIGINT: it
+  // must end with 1, not by the signal, and without waiting out its further tries.
+  void InterruptWhileTheLibraryIsBusy(ChildProcess& run);
 
   const std::string& folder() const { return folder_; }
 

@@ -1,14 +1,9 @@
 // Wizard runs of the built program: a signal ends them with 1.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "e2e/program_fixture.h"
 
@@ -30,17 +25,7 @@ TEST_F(WizardRunTest, ASignalEndsAWizardRunWhenItsSearchHasEnded) {
   std::filesystem::create_directories(runFolder);
   auto run = Start({package + "/main.qel"}, runFolder,
                    {.throughPictureLibrary = true, .offscreenGiven = true});
-  const Deadline deadline = SecondsFromNow(kRunSeconds);
-  while (OpenResults().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(OpenResults(), std::vector<int>{-117}) << Describe(*run);
-
-  kill(run->pid(), SIGINT);
-  ASSERT_TRUE(run->Finish(deadline)) << "time-out\n" << Describe(*run);
-  EXPECT_EQ(run->endSignal(), 0) << Describe(*run);
-  EXPECT_EQ(run->exitCode(), 1) << Describe(*run);
-  EXPECT_LE(OpenResults().size(), 2u) << "cancelled while it waited to retry";
+  InterruptWhileTheLibraryIsBusy(*run);
 }
 
 }  // namespace
