@@ -19,6 +19,8 @@ namespace {
 constexpr int kPercentMax = 100;
 constexpr int kLibraryOpenedPercent = 20;
 constexpr LParam kNoText = -1;  // UM_SEARCH_DONE's lparam when no text is to be shown
+constexpr const char* kNoPartFileText =
+    "No firmware part file (*.qel) is named on the command line.";
 
 int Percent(WParam value) {
   return static_cast<int>(value > kPercentMax ? kPercentMax : value);
@@ -57,7 +59,16 @@ intptr_t CQelDownloadDlg::OnAutostart(WParam, LParam) {
         return 0;
     }
   }
-  if (engine.automaticMode) HideMainWindow();
+  if (engine.automaticMode) {
+    // Part arguments without a part file would make a parts job that sends nothing: the run
+    // ends before any scanner is opened.
+    if (engine.commandLineParts && engine.fwPartCount == 0) {
+      ShowMessage(false, kNoPartFileText);
+      RequestEnd(1);
+      return 0;
+    }
+    HideMainWindow();
+  }
   engine.selectedScannerCount = 1;
   OnStartSearch(0, 0);
   return 0;
@@ -144,6 +155,11 @@ void CQelDownloadDlg::SearchDone(bool completed, LParam reported) {
       StartFwPartDownload(0);
     } else {
       engine.commandLineParts = 0;
+      // No one is there to choose another scanner: the run says why and ends.
+      if (engine.automaticMode) {
+        ShowMessage(true, "Selected scanner is not supported!");
+        RequestEnd(1);
+      }
     }
   } else if (engine.automaticMode) {
     if (UpdateReadiness()) {

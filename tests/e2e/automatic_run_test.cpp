@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,55 @@ TEST_F(AutomaticRunTest, AFailedRunEndsWith1AndLeavesTheFirmware) {
     EXPECT_EQ(scanner.value("build", 0), 12000) << scanner.dump(2);
     std::filesystem::remove(folder() + "/pictures.jsonl");
     std::filesystem::remove(folder() + "/state.json");
+  }
+}
+
+// Part files named on the command line: whatever the scanners found and whatever the arguments
+// hold, the run ends with its exit code and never reports an update it did not make.
+TEST_F(AutomaticRunTest, ARunWithPartArgumentsAlwaysEndsWithItsExitCode) {
+  struct Row {
+    const char* name;
+    json scannerChanges;
+    bool partsEnabled;
+    // The argument after -a; "@" stands for the package folder.
+    std::string argument;
+    std::vector<std::string> expectedOut;
+    bool libraryOpened;
+  };
+  const Row rows[] = {
+      {"the part argument names no part file", json::object(), true, "main.qle",
+       {"No firmware part file (*.qel) is named on the command line."}, false},
+      {"a flash image argument without a part file", json::object(), false, "@/flash-012500",
+       {"No firmware part file (*.qel) is named on the command line."}, false},
+      {"the first scanner is on SCSI", {{"connection", 2}}, true, "@/main.qel",
+       {"Searching for scanners ...", "Selected scanner is not supported!"}, true},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFleet({Scanner("front-desk", row.scannerChanges)});
+    std::filesystem::remove(folder() + "/state.json");
+    std::filesystem::remove(folder() + "/pictures.jsonl");
+    const std::string package = WritePackage("pkg-" + std::to_string(index++));
+    std::filesystem::create_directories(folder() + "/config/Zelmar");
+    std::ofstream(folder() + "/config/Zelmar/Pellamar.conf", std::ios::trunc)
+        << (row.partsEnabled ? "[RD-VERSION]\nDownload%20FW%20Parts=Yes\n" : "");
+    const std::string runFolder = folder() + "/runs";
+    std::filesystem::create_directories(runFolder);
+    std::string argument = row.argument;
+    if (argument.rfind('@', 0) == 0) argument = package + argument.substr(1);
+
+    auto run = Start({"-a", argument}, runFolder, {.throughPictureLibrary = true});
+    ASSERT_TRUE(run->Finish(SecondsFromNow(kRunSeconds))) << "time-out\n" << Describe(*run);
+    EXPECT_EQ(run->exitCode(), 1) << Describe(*run);
+    EXPECT_TRUE(HoldsInOrder(run->out(), row.expectedOut)) << Describe(*run);
+    EXPECT_EQ(run->out().find("Open device"), std::string::npos) << Describe(*run);
+    EXPECT_EQ(run->out().find("Download completed successfully."), std::string::npos);
+    EXPECT_EQ(OpenResults().empty(), !row.libraryOpened) << Describe(*run);
+    if (!row.libraryOpened) {
+      EXPECT_EQ(run->out().find("Searching for scanners ..."), std::string::npos) << Describe(*run);
+    }
+    EXPECT_EQ(ShownScanner("front-desk").value("build", 0), 12000);
   }
 }
 
