@@ -123,8 +123,9 @@ void CQelDownloadDlg::SearchDone(bool completed, LParam reported) {
     scannerSelector_->setCurrentIndex(engine.scannerCount == 1 ? 1 : 0);
     OnScannerSelected();
   } else {
-    // The automatic mode's --scanner KEY named no scanner the search found.
-    if (!engine.scannerKey.empty() && engine.libraryOpen && completed) {
+    // The automatic mode's --scanner KEY named no scanner the search found (not after a job
+    // that failed, which ends here without a search).
+    if (!engine.scannerKey.empty() && engine.libraryOpen && completed && reported != kNoText) {
       ShowMessage(false, "No supported scanner has the serial number, MAC address, IP address "
                          "or host name \"" + engine.scannerKey + "\".");
     }

@@ -178,5 +178,19 @@ TEST_F(TerminalCompanionTest, AScannerKeyThatNamesNoScannerEndsWith1) {
   }
 }
 
+// A job that fails on the scanner the key named ends with its own reason; the key did name a
+// scanner, so nothing says otherwise.
+TEST_F(TerminalCompanionTest, AFailedJobOnTheNamedScannerShowsOnlyItsReason) {
+  WriteFleet({Scanner("desk", {{"faults", {{{"op", "scanWriteBuffer"}, {"buffer", 133},
+                                            {"call", 2}, {"deviceError", 7}}}}})});
+  const std::string package = WritePackage("pkg");
+  auto run = Start({"-a", "--scanner", "ZQ4100000017"}, package);
+  ASSERT_TRUE(run->Finish(SecondsFromNow(kRunSeconds))) << Describe(*run);
+  EXPECT_EQ(run->exitCode(), 1) << Describe(*run);
+  EXPECT_TRUE(HoldsInOrder(run->out(), {"Open device ...", "Invalid firmware part file (main.qel)!"}))
+      << Describe(*run);
+  EXPECT_EQ(run->out().find("No supported scanner has"), std::string::npos) << Describe(*run);
+}
+
 }  // namespace
 }  // namespace pellamar
