@@ -123,6 +123,9 @@ void CQelDownloadDlg::SearchDone(bool completed, LParam reported) {
     scannerSelector_->setCurrentIndex(engine.scannerCount == 1 ? 1 : 0);
     OnScannerSelected();
   } else {
+    // The list holds no entry that the table does not: after a failed job its scanners must be
+    // searched for again.
+    scannerSelector_->clear();
     // The automatic mode's --scanner KEY named no scanner the search found (not after a job
     // that failed, which ends here without a search).
     if (!engine.scannerKey.empty() && engine.libraryOpen && completed && reported != kNoText) {

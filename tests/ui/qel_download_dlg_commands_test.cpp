@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -471,6 +472,51 @@ TEST_F(CommandsTest, FlashImagesAreRefusedWithTwoScannersAndOnTheNetworkAfterThe
     }
     dialog.hide();
   }
+}
+
+// A cancelled job leaves no scanner in the table, and none in the list: the two scanners of the
+// last search cannot be picked again, so a flash image cannot go out beside a second scanner while the
+// refusal would count none.
+TEST_F(CommandsTest, AfterACancelledJobNoOldEntryLetsAFlashImageOutBesideASecondScanner) {
+  EnableCommands();
+  UseFleet({SimFixture::Named("one", {{"productId", "00"}}), SimFixture::Named("two")});
+  const std::string image = sim->WritePackage("parts") + "flash-012500.qel";
+  profile.WriteString("Recent Firmware Parts", "File1", image);
+  const std::string package = Package();
+  CQelDownloadDlg dialog(Services());
+  DownloadEngine& engine = dialog.engine();
+  dialog.show();
+  TypePackage(dialog, package);
+  ASSERT_TRUE(Settle(dialog));
+  PickScanner(dialog, 1);
+  ASSERT_EQ(engine.dialogState, kStateReady);
+
+  // The download asks for the model settings of the unset scanner; the user cancels.
+  Button(dialog, Dlg::kDownloadId)->click();
+  ASSERT_TRUE(Settle(dialog));
+  ASSERT_EQ(prompts.ModelSettingsShown(), 1);
+  ASSERT_TRUE(Contains(dialog.messageLog(), "Download cancelled!")) << dialog.messageLog();
+  ASSERT_EQ(engine.scannerCount, 0);
+  EXPECT_EQ(engine.dialogState, kStateIdle);
+  EXPECT_TRUE(SelectorItems(dialog).empty());
+  EXPECT_FALSE(dialog.windowMenu().Action(WindowMenu::kFwParts)->isEnabled());
+
+  // The user tries the old first entry, then the recent flash image (say by its accelerator).
+  const size_t boxesBefore = prompts.BoxCount();
+  PickScanner(dialog, 1);
+  EXPECT_NE(engine.dialogState, kStateReady);
+  dialog.windowMenu().onCommand(WindowMenu::kRecentPartFirst);
+  ExpectNoJob(dialog, engine.dialogState);
+  const std::vector<PromptRecord> boxes = prompts.Boxes();
+  ASSERT_EQ(boxes.size(), boxesBefore + 1);
+  EXPECT_EQ(boxes.back().text, "No valid download scanner selected!");
+  QApplication::processEvents();
+  EXPECT_FALSE(IsWorkerRunning(engine));
+  for (const char* name : {"one", "two"}) {
+    const std::vector<std::string> received = Received(sim->ScannerInfo(name));
+    EXPECT_EQ(std::count(received.begin(), received.end(), "flash-012500.qel"), 0) << name;
+  }
+  dialog.hide();
 }
 
 // Device details: the report of the selected scanner in an information box (a scanner without a

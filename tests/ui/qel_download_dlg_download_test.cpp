@@ -93,8 +93,8 @@ TEST_F(DialogDownloadTest, AnInteractiveDownloadRunsFromTheSearchBackToReady) {
 }
 
 // How the end of a job without a new search leaves the dialog: a done job selects its scanner
-// again (Ready); a failed one, also as a wizard run reports it (2), leaves the list without a
-// selection and no text, Idle. The job flags are cleared.
+// again (Ready); a failed one, also as a wizard run reports it (2), leaves no scanner in the
+// table and none in the list, and no text, Idle. The job flags are cleared.
 TEST_F(DialogDownloadTest, TheEndOfAJobReselectsItsScannerOrLeavesTheListIdle) {
   struct Row {
     LParam result;
@@ -122,7 +122,7 @@ TEST_F(DialogDownloadTest, TheEndOfAJobReselectsItsScannerOrLeavesTheListIdle) {
     EXPECT_FALSE(dialog.engine().cancelEvent.Wait(0));
     EXPECT_EQ(dialog.engine().dialogState, row.state);
     EXPECT_EQ(Combo(dialog, Dlg::kScannerSelectorId)->currentIndex(), row.selection);
-    EXPECT_EQ(SelectorItems(dialog).size(), 3u);
+    EXPECT_EQ(SelectorItems(dialog).size(), row.result == 0 ? 3u : 0u);
     EXPECT_EQ(dialog.engine().maintenanceJob, 0);
     EXPECT_EQ(dialog.messageLog(), std::string("Erese Parameter Blocks selected.\r\n") + kSelectHint);
     EXPECT_EQ(dialog.engine().scannerCount, row.result == 0 ? 2 : 0);
