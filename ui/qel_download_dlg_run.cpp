@@ -76,6 +76,10 @@ intptr_t CQelDownloadDlg::OnAutostart(WParam, LParam) {
 
 intptr_t CQelDownloadDlg::OnStartSearch(WParam keep, LParam) {
   if (Ending()) return 0;
+  // A request that comes while a worker runs or a search has not ended yet (two quick clicks) is
+  // dropped: starting another worker would make this thread wait for the running one, which may
+  // itself wait for a box on this thread.
+  if (IsWorkerRunning(*engine_) || engine_->dialogState == kStateSearching) return 0;
   ShowMessage(keep != 0, "Searching for scanners ...");
   EnableScannerCommands(false);
   scannerSelector_->clear();

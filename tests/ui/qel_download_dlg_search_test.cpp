@@ -316,6 +316,41 @@ TEST_F(DialogSearchTest, APackageBesideTheProgramDisablesComboAndBrowseForGood) 
   dialog.hide();
 }
 
+// A search request that comes while a search is under way (two quick clicks, or a click handled
+// while the worker is inside the library) is dropped: one search runs, and the user-interface
+// thread never waits for the worker.
+TEST_F(DialogSearchTest, ASearchRequestWhileASearchRunsIsIgnored) {
+  UseFleet({SimFixture::Named("one")});
+  CQelDownloadDlg dialog(Services());
+  ASSERT_TRUE(ShowAndSettle(dialog));
+
+  lib->ClearLog();
+  Button(dialog, Dlg::kSearchId)->click();
+  Button(dialog, Dlg::kSearchId)->click();  // before the first click is handled
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->Count("scanOpenLib") > 0; }));
+  ASSERT_TRUE(Settle(dialog));
+  QApplication::processEvents();  // anything still posted
+  EXPECT_EQ(lib->Count("scanOpenLib"), 1u);
+  EXPECT_EQ(lib->Count("scanInquiry"), 1u) << "one scanner examined once";
+  EXPECT_EQ(SelectorItems(dialog).size(), 2u);
+
+  lib->ClearLog();
+  lib->Hold("scanOpenLib");
+  Button(dialog, Dlg::kSearchId)->click();
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->WaitHeld(std::chrono::milliseconds(1)); }));
+  dialog.messageTarget().Post(UM_START_SEARCH, 0, 0);
+  QApplication::processEvents();  // handled at once, with the worker still inside the library
+  EXPECT_TRUE(IsWorkerRunning(dialog.engine()));
+  EXPECT_EQ(dialog.engine().dialogState, kStateSearching);
+  lib->Release();
+  ASSERT_TRUE(Settle(dialog));
+  QApplication::processEvents();
+  EXPECT_EQ(lib->Count("scanOpenLib"), 1u);
+  EXPECT_EQ(SelectorItems(dialog).size(), 2u);
+  EXPECT_EQ(dialog.engine().dialogState, kStateSelecting);
+  dialog.hide();
+}
+
 // A sticky text stays above a new search's texts, which are appended in turn.
 TEST_F(DialogSearchTest, AStickyTextStaysAboveTheNextSearchsTexts) {
   UseFleet({});
