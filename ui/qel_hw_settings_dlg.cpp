@@ -122,9 +122,11 @@ CQelHWSettingsDlg::CQelHWSettingsDlg(const ModelSettingsForm& form, QWidget* par
   ShowEntry(boardType_, form_.boardType);
   ShowEntry(variant_, form_.variant);
   ShowEntry(revision_, form_.revision);
-  // Upper case for what the user types; a value the scanner holds stays as it is until edited.
-  macAddress_->setText(QString::fromStdString(form_.macAddress));
-  keyboardSwitch_->setText(QString::fromStdString(form_.keyboardSwitch));
+  // Upper case, as the lists show theirs: the entries are checked in upper case only. A MAC text
+  // whose edit is disabled is not checked and stays as the scanner gave it.
+  const QString mac = QString::fromStdString(form_.macAddress);
+  macAddress_->setText(form_.macAddressEnabled ? mac.toUpper() : mac);
+  keyboardSwitch_->setText(QString::fromStdString(form_.keyboardSwitch).toUpper());
   macAddress_->setValidator(new UpperCaseValidator(macAddress_));
   keyboardSwitch_->setValidator(new UpperCaseValidator(keyboardSwitch_));
   keyboardSwitch_->setEnabled(form_.keyboardSwitchEnabled);

@@ -534,23 +534,49 @@ TEST(ProductSettingsDlgTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
   EXPECT_EQ(dialog.Form().serialNumber, "ZQ4100000017");
 }
 
-// Upper case applies to what the user types: a value the scanner holds in lower case comes back
-// as it was, so OK without changes does not rewrite it into the scanner.
+// Upper case applies to what the user types: a serial number the scanner holds in lower case
+// comes back as it was, so OK without changes does not rewrite it into the scanner.
 TEST(ServiceDialogsTest, UntouchedValuesComeBackAsTheScannerHoldsThem) {
   ProductSettingsForm product;
   product.serialNumber = "zq4100000017";
   CQelProductSettingsDlg productDialog(product);
   productDialog.accept();
   EXPECT_EQ(productDialog.Form().serialNumber, "zq4100000017");
+}
 
-  ModelSettingsForm model;
-  model.macAddress = "- none -";
-  model.keyboardSwitch = "0a";
-  model.keyboardSwitchEnabled = true;
-  CQelHWSettingsDlg modelDialog(model);
-  modelDialog.accept();
-  EXPECT_EQ(modelDialog.Form().macAddress, "- none -");
-  EXPECT_EQ(modelDialog.Form().keyboardSwitch, "0a");
+// The model settings are checked in upper case only, so the scanner's keyboard switch and MAC
+// text open in upper case, as the lists show theirs: OK without changes passes the checks, also
+// with the keyboard switch disabled. A disabled MAC text (no network page) is left as it is.
+TEST(HwSettingsDlgTest, TheScannersLowerCaseValuesOpenInUpperCase) {
+  struct Row {
+    const char* name;
+    const char* keyboard;
+    bool keyboardEnabled;
+    const char* mac;
+    bool macEnabled;
+    const char* keyboardShown;
+    const char* macShown;
+  };
+  const Row rows[] = {
+      {"both editable", "0a", true, "00-1b-2c-00-00-ff", true, "0A", "00-1B-2C-00-00-FF"},
+      {"keyboard switch disabled", "0a", false, "00:1b:2c:00:00:ff", true, "0A",
+       "00:1B:2C:00:00:FF"},
+      {"no network page", "fe", true, "- none -", false, "FE", "- none -"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModelSettingsForm model = SetModel();
+    model.keyboardSwitch = row.keyboard;
+    model.keyboardSwitchEnabled = row.keyboardEnabled;
+    model.macAddress = row.mac;
+    model.macAddressEnabled = row.macEnabled;
+    CQelHWSettingsDlg dialog(model);
+    EXPECT_EQ(Edit(dialog, Hw::kKeyboardSwitchId)->text().toStdString(), row.keyboardShown);
+    EXPECT_EQ(Edit(dialog, Hw::kMacAddressId)->text().toStdString(), row.macShown);
+    dialog.accept();
+    EXPECT_EQ(dialog.Form().keyboardSwitch, row.keyboardShown);
+    EXPECT_EQ(dialog.Form().macAddress, row.macShown);
+  }
 }
 
 // Every label, control and button lies inside the dialog, apart from the others, at least as
