@@ -58,7 +58,7 @@ void RecentFileList::Add(const std::string& path) {
   // The slot to fill from the front: the equal entry, else the last one (dropped when full).
   int slot = size_ < kMaxEntries ? size_ : kMaxEntries - 1;
   for (int i = 0; i < size_; ++i) {
-    if (SamePathIgnoringCase(entries_[static_cast<size_t>(i)], path)) {
+    if (entries_[static_cast<size_t>(i)] == path) {
       slot = i;
       break;
     }

@@ -25,8 +25,9 @@ class RecentFileList {
   // The ten values Write() stores.
   std::vector<ProfileValue> Values() const;
 
-  // Puts path first. An entry equal to it, letter case ignored, moves to the front instead; when
-  // the list is full the oldest entry drops out. An empty path is ignored.
+  // Puts path first. An entry equal to it, byte for byte, moves to the front instead (names that
+  // differ only in letter case are different files); when the list is full the oldest entry
+  // drops out. An empty path is ignored.
   void Add(const std::string& path);
 
   // Entry index (0 the most recent); empty for an unused index or one outside 0 to 9.

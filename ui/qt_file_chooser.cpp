@@ -1,5 +1,6 @@
 #include "ui/qt_file_chooser.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -26,7 +27,7 @@ std::vector<std::string> QtFileChooser::ChooseFiles(QWidget* owner,
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
   }
   // A start that no longer exists leaves the dialog where it starts by default.
-  const QFileInfo start(QString::fromStdString(request.start));
+  const QFileInfo start(QFile::decodeName(QByteArray::fromStdString(request.start)));
   if (!request.start.empty() && start.isDir()) {
     dialog.setDirectory(start.absoluteFilePath());
   } else if (!request.start.empty() && start.exists()) {
@@ -35,7 +36,10 @@ std::vector<std::string> QtFileChooser::ChooseFiles(QWidget* owner,
   }
   std::vector<std::string> chosen;
   if (dialog.exec() != QDialog::Accepted) return chosen;
-  for (const QString& path : dialog.selectedFiles()) chosen.push_back(path.toStdString());
+  // File names are bytes: as the file system takes them, not as UTF-8 text.
+  for (const QString& path : dialog.selectedFiles()) {
+    chosen.push_back(QFile::encodeName(path).toStdString());
+  }
   return chosen;
 }
 

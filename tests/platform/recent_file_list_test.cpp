@@ -34,9 +34,14 @@ TEST(RecentFileListTest, AddKeepsMostRecentFirstWithoutDuplicates) {
   const Row rows[] = {
       {"order", {"/a", "/b", "/c"}, {"/c", "/b", "/a"}},
       {"same path moves to front", {"/a", "/b", "/c", "/b"}, {"/b", "/c", "/a"}},
-      {"letter case ignored, new spelling kept", {"/A/x.nfo", "/b", "/a/X.NFO"}, {"/a/X.NFO", "/b"}},
-      {"latin-1 letters", {"/Ämter/é.nfo", "/b", "/ämter/É.nfo"}, {"/ämter/É.nfo", "/b"}},
-      {"first entry again", {"/a", "/b", "/B"}, {"/B", "/a"}},
+      // File names are case-sensitive: names differing only in letter case are two files.
+      {"letter case counts", {"/A/x.nfo", "/b", "/a/X.NFO"}, {"/a/X.NFO", "/b", "/A/x.nfo"}},
+      {"latin-1 letters", {"/Ämter/é.nfo", "/b", "/ämter/É.nfo"},
+       {"/ämter/É.nfo", "/b", "/Ämter/é.nfo"}},
+      {"first entry again", {"/a", "/b", "/b"}, {"/b", "/a"}},
+      {"first entry in other letter case", {"/a", "/b", "/B"}, {"/B", "/b", "/a"}},
+      {"bytes that are no UTF-8", {"/fw/caf\xE9.qel", "/b", "/fw/caf\xC9.qel", "/fw/caf\xE9.qel"},
+       {"/fw/caf\xE9.qel", "/fw/caf\xC9.qel", "/b"}},
       {"different paths stay apart", {"/a", "/a2"}, {"/a2", "/a"}},
       {"empty path ignored", {"/a", ""}, {"/a"}},
   };

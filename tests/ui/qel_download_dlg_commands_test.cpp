@@ -282,7 +282,7 @@ TEST_F(CommandsTest, DataFilesAreChosenConfirmedAndSent) {
 }
 
 // One part file: no question, its full path in the message, first in the recent parts (an entry
-// differing only in letter case moves instead of staying twice), and the part sent.
+// differing only in letter case names another file and stays), and the part sent.
 TEST_F(CommandsTest, OnePartFileGoesFirstInTheRecentPartsAndIsSent) {
   EnableCommands();
   UseFleet({SimFixture::Named("one")});
@@ -319,9 +319,10 @@ TEST_F(CommandsTest, OnePartFileGoesFirstInTheRecentPartsAndIsSent) {
       << dialog.messageLog();
   EXPECT_EQ(dialog.recentParts->Entries()[0], part);
   EXPECT_EQ(dialog.recentParts->Entries()[1], "/fw/older.qel");
-  EXPECT_EQ(dialog.recentParts->Size(), 2);
+  EXPECT_EQ(dialog.recentParts->Entries()[2], upper);
+  EXPECT_EQ(dialog.recentParts->Size(), 3);
   const QList<QAction*> items = dialog.windowMenu().recentPartsMenu()->actions();
-  ASSERT_EQ(items.size(), 2);
+  ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0]->text().toStdString(), part);
   EXPECT_EQ(items[0]->data().toInt(), WindowMenu::kRecentPartFirst);
 

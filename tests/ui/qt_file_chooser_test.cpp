@@ -119,5 +119,20 @@ TEST_F(QtFileChooserTest, AnswersTheChosenFilesAsFullPathsOrNothingWhenCancelled
   EXPECT_EQ(chosen, (std::vector<std::string>{Path("one.dat"), Path("README")}));
 }
 
+// The answer is the file's name as the file system holds it: it opens that file, also when a
+// file whose name differs only in letter case lies beside it.
+TEST_F(QtFileChooserTest, AnswersNamesThatOpenTheChosenFile) {
+  for (const char* name : {"\xC3\x84pfel.qel", "\xC3\xA4pfel.qel"}) std::ofstream(Path(name)) << name;
+  FileChoiceRequest request{"Select Firmware Part", "FirmwareParts", "*.qel", "qel",
+                            Path("\xC3\xA4pfel.qel"), true};
+  const std::vector<std::string> chosen = RunChooser(request, [](QFileDialog& dialog) {
+    static_cast<QDialog&>(dialog).accept();  // the start file, chosen already
+  });
+  ASSERT_EQ(chosen, std::vector<std::string>{Path("\xC3\xA4pfel.qel")});
+  std::string text;
+  std::getline(std::ifstream(chosen.front()), text);
+  EXPECT_EQ(text, "\xC3\xA4pfel.qel");
+}
+
 }  // namespace
 }  // namespace pellamar
