@@ -8,28 +8,7 @@ namespace {
 
 std::string EntryKey(int index) { return "File" + std::to_string(index + 1); }
 
-// Lower-cases ASCII letters and the Latin-1 capitals U+00C0..U+00DE (but U+00D7), whose UTF-8
-// forms differ from their small letters only in the second byte.
-std::string FoldCase(const std::string& text) {
-  std::string folded = text;
-  for (size_t i = 0; i < folded.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(folded[i]);
-    if (c >= 'A' && c <= 'Z') {
-      folded[i] = static_cast<char>(c + 0x20);
-    } else if (c == 0xC3 && i + 1 < folded.size()) {
-      unsigned char next = static_cast<unsigned char>(folded[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) folded[i + 1] = static_cast<char>(next + 0x20);
-      if (next >= 0x80 && next <= 0xBF) ++i;
-    }
-  }
-  return folded;
-}
-
 }  // namespace
-
-bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && FoldCase(a) == FoldCase(b);
-}
 
 RecentFileList::RecentFileList(Profile& profile, std::string section)
     : profile_(profile), section_(std::move(section)) {}

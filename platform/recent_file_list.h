@@ -44,7 +44,4 @@ class RecentFileList {
   int size_ = 0;
 };
 
-// Path equality with letter case ignored (ASCII and Latin-1 letters of UTF-8 texts).
-bool SamePathIgnoringCase(const std::string& a, const std::string& b);
-
 }  // namespace pellamar

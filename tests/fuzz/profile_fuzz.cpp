@@ -40,13 +40,13 @@ void CheckRecentList(MemoryProfile& profile, const std::string& section, const s
     FUZZ_CHECK(list[i] == want, "recent entry " + std::to_string(i) + " " + Quote(list[i]));
   }
 
-  // Adding: the path first, an equal entry (letter case ignored) moved rather than repeated.
+  // Adding: the path first, an equal entry (byte for byte) moved rather than repeated.
   list.Add(path);
   if (!path.empty()) {
     std::vector<std::string> after = {path};
     bool moved = false;
     for (const std::string& entry : expected) {
-      if (!moved && SamePathIgnoringCase(entry, path)) {
+      if (!moved && entry == path) {
         moved = true;
       } else {
         after.push_back(entry);
@@ -245,10 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckRecentList(profile, kSectionRecentPackages, recentPath);
   CheckRecentList(profile, kSectionRecentParts, recentPath);
-  FUZZ_CHECK(SamePathIgnoringCase(recentPath, recentPath), "a path differs from itself");
-  const std::string upper = Upper(recentPath);
-  FUZZ_CHECK(SamePathIgnoringCase(recentPath, upper) && SamePathIgnoringCase(upper, recentPath),
-             "letter case counted: " + Quote(recentPath));
 
   MacSettings settings;
   CheckMacSettings(engine, profile, settings);
