@@ -16,7 +16,7 @@ TEST(ControlCharacters, ShownAsQuestionMarks) {
   const Row rows[] = {
       {"plain text, tabs and other scripts stay", "main.qel\t12500 \xC3\xA9\xE2\x82\xAC",
        "main.qel\t12500 \xC3\xA9\xE2\x82\xAC"},
-      {"line ends of every kind", "a\r\nb\rc\nd", "a?b?c?d"},
+      {"line ends of every kind: CR LF is two characters", "a\r\nb\rc\nd", "a??b?c?d"},
       {"the C0 codes at both ends, and DEL", std::string("\x00\x01", 2) + "x\x1F\x7F", "??x??"},
       {"an escape sequence", "\x1B[2J\x1B]0;title\x07", "?[2J?]0;title?"},
       {"C1 codes as UTF-8: one mark each", "\xC2\x80-\xC2\x81-\xC2\x9F", "?-?-?"},
