@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/control_characters.h"
 #include "platform/text_codec.h"
 #include "scanner/scoped_owners.h"
 
@@ -31,6 +32,11 @@ static_assert(kPreviousBuildIdAt + kPreviousBuildIdSize == kDeviceDetailsSize);
 
 constexpr const char* kCrLf = "\r\n";
 
+// A scanner's text as the report shows it: its line ends and other control characters as '?', so
+// that it stays within its own line and never forges one of the report's.
+std::string Shown(const std::string& text) { return ShowControlCharacters(text); }
+std::string ShownField(const uint8_t* field, size_t size) { return Shown(FieldText(field, size)); }
+
 // One firmware part slot: the name, its zero byte, and the part's text right after it. A name
 // that fills the whole slot leaves no room for a text.
 void AppendPart(std::string& report, const uint8_t* slot) {
@@ -38,27 +44,27 @@ void AppendPart(std::string& report, const uint8_t* slot) {
   const size_t nameLength =
       nameEnd != nullptr ? static_cast<size_t>(nameEnd - slot) : kPartSlotSize;
   const size_t textAt = std::min(nameLength + 1, kPartSlotSize);
-  report += FieldText(slot, nameLength);
+  report += ShownField(slot, nameLength);
   report += ":\r\n   ";
-  report += FieldText(slot + textAt, kPartSlotSize - textAt);
+  report += ShownField(slot + textAt, kPartSlotSize - textAt);
   report += kCrLf;
 }
 
 }  // namespace
 
 std::string BuildDeviceDetailsReport(const ScannerEntry& entry, const uint8_t* record) {
-  const std::string productId = FieldText(record + kProductIdAt, kProductIdSize);
+  const std::string productId = ShownField(record + kProductIdAt, kProductIdSize);
   const std::string macText = FieldText(record + kMacTextAt, kMacTextSize);
-  const std::string buildId = FieldText(record + kBuildIdAt, kBuildIdSize);
-  const std::string previousBuildId = FieldText(record + kPreviousBuildIdAt, kPreviousBuildIdSize);
+  const std::string buildId = ShownField(record + kBuildIdAt, kBuildIdSize);
+  const std::string previousBuildId = ShownField(record + kPreviousBuildIdAt, kPreviousBuildIdSize);
 
   std::string report = "\t- Scanner Details -\r\n\r\nProduct Type:\t";
-  report += entry.productName + kCrLf;
-  report += "Product ID:\t" + entry.vendorName + "-" + productId + kCrLf;
-  report += "Serial Number:\t" + entry.serialNumber + kCrLf;
-  if (macText != kNoneText) report += "MAC Address:\t" + macText + kCrLf;
-  if (entry.ipAddress != kNoneText) report += "IP Address:\t" + entry.ipAddress + kCrLf;
-  if (entry.hostName != kNoneText) report += "IP Hostname:\t" + entry.hostName + kCrLf;
+  report += Shown(entry.productName) + kCrLf;
+  report += "Product ID:\t" + Shown(entry.vendorName) + "-" + productId + kCrLf;
+  report += "Serial Number:\t" + Shown(entry.serialNumber) + kCrLf;
+  if (macText != kNoneText) report += "MAC Address:\t" + Shown(macText) + kCrLf;
+  if (entry.ipAddress != kNoneText) report += "IP Address:\t" + Shown(entry.ipAddress) + kCrLf;
+  if (entry.hostName != kNoneText) report += "IP Hostname:\t" + Shown(entry.hostName) + kCrLf;
   report += "Previous Build ID:\t";
   report += previousBuildId.empty() ? std::string(kNoneText) : previousBuildId;
   report += "\r\nBuild ID:\t\t";

@@ -14,7 +14,8 @@ namespace pellamar {
 constexpr size_t kDeviceDetailsSize = 1730;
 
 // The report of entry with the record (kDeviceDetailsSize bytes), in the order the technician
-// reads it; record texts are read within their fields. Any thread.
+// reads it; record texts are read within their fields. The scanner's texts show their line ends
+// and other control characters as '?': every line of the report is the report's own. Any thread.
 std::string BuildDeviceDetailsReport(const ScannerEntry& entry, const uint8_t* record);
 
 // Opens the entry's scanner for the one read and closes it again. True with the report in text;

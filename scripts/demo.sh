@@ -33,7 +33,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 # A network scanner on build 12000, older than the sample package's 12500, found first; a USB
-# scanner already on 12500 beside it. Short boot and installation times keep the run brief.
+# scanner already on 12500 beside it, which answers the network page (without an address) so that
+# the program shows its build. Short boot and installation times keep the run brief.
 cat >"$QEL_SCAN_SIM_CONFIG" <<'JSON'
 {
   "timeScale": 1,
@@ -46,7 +47,8 @@ cat >"$QEL_SCAN_SIM_CONFIG" <<'JSON'
       "parts": [ { "name": "main.qel", "build": 12000, "text": "Main controller 12000" },
                  { "name": "scan.qel", "build": 12000, "text": "Scan engine 12000" } ] },
     { "name": "front-desk", "serialNumber": "ZQ4100000017", "mac": "00-1B-2C-00-00-11",
-      "productId": "00-SUD-A05", "bootSeconds": 2, "firmware": { "build": 12500 } }
+      "network": { "ip": "", "hostName": "" }, "productId": "00-SUD-A05", "bootSeconds": 2,
+      "firmware": { "build": 12500 } }
   ]
 }
 JSON

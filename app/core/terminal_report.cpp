@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "platform/control_characters.h"
 #include "platform/utf8.h"
 
 #include <sys/ioctl.h>
@@ -25,16 +26,14 @@ std::string LineGroup(const std::string& text) {
   std::string lines;
   lines.reserve(text.size() + 1);
   for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (byte == '\r') {
+    if (text[i] == '\r') {
       lines += '\n';
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || c1) {
+    } else if (text[i] == '\n') {
+      lines += '\n';
+    } else if (const size_t control = ControlCharacterSize(text, i); control != 0) {
       lines += '?';
-      if (c1) ++i;
+      i += control - 1;
     } else {
       lines += text[i];
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz_engine.h"
 #include "fuzz_scan_library.h"
@@ -18,6 +19,7 @@
 #include "maintenance/model_settings.h"
 #include "maintenance/product_identity.h"
 #include "package/firmware_version.h"
+#include "platform/control_characters.h"
 #include "platform/text_codec.h"
 #include "scanner/device_status.h"
 #include "scanner/package_support.h"
@@ -205,9 +207,28 @@ void CheckSerial(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& in
   }
 }
 
+// The report's lines, split at its CR LF line ends (the last one ends the report).
+std::vector<std::string> ReportLines(const std::string& report) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t end = report.find("\r\n"); end != std::string::npos;
+       end = report.find("\r\n", from)) {
+    lines.push_back(report.substr(from, end - from));
+    from = end + 2;
+  }
+  if (from < report.size()) lines.push_back(report.substr(from));
+  return lines;
+}
+
+// A scanner's text as the report shows it: read within its field, control characters as '?'.
+std::string Shown(const uint8_t* field, size_t size) {
+  return ShowControlCharacters(Cp1252ToUtf8(Text8(field, size)));
+}
+
 void CheckDetails(DownloadEngine& engine, FuzzScanLibrary& library) {
   std::string report;
-  const bool read = ReadDeviceDetails(library, engine.SelectedEntry(), report);
+  const ScannerEntry& entry = engine.SelectedEntry();
+  const bool read = ReadDeviceDetails(library, entry, report);
   FUZZ_CHECK(IsUtf8(report), "report is not UTF-8");
   if (!read) {
     FUZZ_CHECK(report == "Can't open selected scanner!" ||
@@ -217,26 +238,48 @@ void CheckDetails(DownloadEngine& engine, FuzzScanLibrary& library) {
   }
   const std::vector<uint8_t>& record = library.lastRead().data;
   FUZZ_CHECK(record.size() == kDeviceDetailsSize, "details record size");
-  FUZZ_CHECK(report.starts_with("\t- Scanner Details -\r\n\r\nProduct Type:\t"), "report head");
-  constexpr std::string_view kPartsHead = "\r\n\r\nFirmware Parts:\r\n\r\n";
-  const size_t parts = report.find(kPartsHead);
-  FUZZ_CHECK(parts != std::string::npos, "report without its parts");
+  FUZZ_CHECK(report.ends_with("\r\n"), "report without its last line end");
+
+  // Read by position: each line where the report's layout puts it, whatever the scanner's texts
+  // hold, and none of them with a line end or another control character of its own.
+  const std::vector<std::string> lines = ReportLines(report);
+  for (const std::string& line : lines) {
+    FUZZ_CHECK(ShowControlCharacters(line) == line, "control character in line " + Quote(line));
+  }
+  std::vector<std::string> expected = {
+      "\t- Scanner Details -",
+      "",
+      "Product Type:\t" + ShowControlCharacters(entry.productName),
+      "Product ID:\t" + ShowControlCharacters(entry.vendorName) + "-" + Shown(record.data(), 16),
+      "Serial Number:\t" + ShowControlCharacters(entry.serialNumber)};
+  const bool mac = FieldText(record.data() + 16, 18) != kNoneText;
+  const bool ip = entry.ipAddress != kNoneText;
+  const bool host = entry.hostName != kNoneText;
+  if (mac) expected.push_back("MAC Address:\t" + Shown(record.data() + 16, 18));
+  if (ip) expected.push_back("IP Address:\t" + ShowControlCharacters(entry.ipAddress));
+  if (host) expected.push_back("IP Hostname:\t" + ShowControlCharacters(entry.hostName));
+  const std::string previous = Shown(record.data() + 1682, 48);
+  expected.push_back("Previous Build ID:\t" + (previous.empty() ? std::string(kNoneText) : previous));
+  const std::string buildId = Shown(record.data() + 34, 48);
+  expected.push_back("Build ID:\t\t" + (buildId.empty() ? std::string("00000") : buildId));
+  expected.insert(expected.end(), {"", "Firmware Parts:", ""});
   // One part per slot whose first byte is set: its name line, then its text, which starts after
   // the name's zero byte and never reaches past the slot (a name filling the slot has none).
-  std::string expected;
   for (size_t i = 0; i < 20; ++i) {
     const uint8_t* slot = record.data() + 82 + i * 80;
     if (slot[0] == 0) continue;
-    const std::string name = Text8(slot, 80);
-    const size_t textAt = std::min<size_t>(name.size() + 1, 80);
-    expected += Cp1252ToUtf8(name) + ":\r\n   " + Cp1252ToUtf8(Text8(slot + textAt, 80 - textAt)) + "\r\n";
+    const size_t nameSize = Text8(slot, 80).size();
+    const size_t textAt = std::min<size_t>(nameSize + 1, 80);
+    expected.push_back(Shown(slot, 80) + ":");
+    expected.push_back("   " + Shown(slot + textAt, 80 - textAt));
   }
-  FUZZ_CHECK(report.substr(parts + kPartsHead.size()) == expected,
-             "parts " + Quote(report.substr(parts + kPartsHead.size())));
-  const std::string buildId = Cp1252ToUtf8(Text8(record.data() + 34, 48));
-  FUZZ_CHECK(report.find("Build ID:\t\t" + (buildId.empty() ? std::string("00000") : buildId) +
-                         "\r\n") != std::string::npos,
-             "build id of the report");
+  FUZZ_CHECK(lines.size() == expected.size(), "report lines: " + std::to_string(lines.size()) +
+                                                  ", expected " +
+                                                  std::to_string(expected.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    FUZZ_CHECK(lines[i] == expected[i], "line " + std::to_string(i) + ": " + Quote(lines[i]) +
+                                            ", expected " + Quote(expected[i]));
+  }
 }
 
 void CheckPackage(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input,

@@ -179,6 +179,23 @@ TEST(DeviceDetailsReport, BuiltRecords) {
            "long.qel:\r\n   " + text71 + "\r\n"
            "next.qel:\r\n   Next\r\n"
            "edge.qel:\r\n   " + text71 + "\r\n"},
+      {"a scanner's line ends and other control characters are shown as '?', never as lines",
+       "10.0.0.1\r\nIP Hostname:\tforged",
+       "desk\x1B]0;title\x07",
+       Record()
+           .ProductId("00-SUD\r\nA05")
+           .Mac("00-1B\t2C\x7F")
+           .BuildId("12500\r\n\r\nFirmware Parts:\r\n\r\n")
+           .Slot(0, "main\r.qel", "Main\n\x81\x9D 12500\x01")
+           .PreviousBuildId("12000\x1B[2J"),
+       Head("00-SUD??A05") +
+           "MAC Address:\t00-1B\t2C?\r\n"
+           "IP Address:\t10.0.0.1??IP Hostname:\tforged\r\n"
+           "IP Hostname:\tdesk?]0;title?\r\n"
+           "Previous Build ID:\t12000?[2J\r\n"
+           "Build ID:\t\t12500????Firmware Parts:????\r\n\r\n"
+           "Firmware Parts:\r\n\r\n"
+           "main?.qel:\r\n   Main??? 12500?\r\n"},
       {"8-bit texts are converted",
        none,
        none,

@@ -62,7 +62,7 @@ class CWizardPage3 : public CWizardPageBase {
   // The selection rule (wizard_page3_selection.cpp): at most four lines, no already updated
   // scanner, then wizardChecked, selectedScannerCount and the buttons.
   void ApplySelectionRule();
-  // Deselects the focus line, or returns to the last accepted selection when more stay selected.
+  // Returns the list to the last accepted selection (the entries' wizardChecked).
   void RefuseExtraSelection();
   void OnDoubleClick();
 

@@ -47,9 +47,8 @@ void CWizardPage3::ApplySelectionRule() {
 }
 
 void CWizardPage3::RefuseExtraSelection() {
-  if (QListWidgetItem* focus = list_->currentItem()) focus->setSelected(false);
-  if (list_->selectedItems().size() <= kMaxSelected) return;
-  // A range selection added several lines at once: back to the selection last accepted.
+  // Whatever the change added, the line with the focus or a range of lines, the list goes back to
+  // the selection last accepted: the one the entries hold, so that Next works on what is shown.
   for (int i = 0; i < list_->count(); ++i) {
     const bool accepted = i < engine->scannerCount && i < kMaxScanners &&
                           engine->scanners[static_cast<size_t>(i)].wizardChecked != 0;

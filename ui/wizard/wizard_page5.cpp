@@ -103,6 +103,7 @@ void CWizardPage5::OnSetActive() {
                                   .arg(name));
   ShowInfo(QStringLiteral("Please wait..."));
 
+  ++activations_;
   jobRunning_ = false;
   messageSticky_ = false;
   cancelRequested_ = false;
@@ -198,10 +199,16 @@ bool CWizardPage5::OnQueryCancel() {
     return false;
   }
   if (!jobRunning_) return true;
+  const unsigned scanner = activations_;
   const PromptAnswer answer = e.prompts().MessageBox(
       cancelHarmless_ ? kShortQuestion : kLongQuestion, "WARNING!", PromptIcon::Question,
       PromptButtons::YesNoDefaultNo);
   if (answer != PromptAnswer::Yes) return false;
+  // The job's end is handled while the question waits: the run may have ended or moved on to the
+  // next scanner meanwhile. Yes stops only the update it was asked about, still under way here.
+  if (sheet->Page(sheet->ActiveIndex()) != this || activations_ != scanner || !jobRunning_) {
+    return false;
+  }
   if (IsWorkerRunning(e)) {
     ShowInfo(QStringLiteral("Cancelling, please wait..."));
     RequestCancel(e);

@@ -50,6 +50,7 @@ class CWizardPage5 : public CWizardPageBase {
   QPlainTextEdit* messageArea_ = nullptr;  // 1006
   QLabel* infoLine_ = nullptr;          // 1045
   std::string messageText_;             // what the message area shows, CR LF line ends
+  unsigned activations_ = 0;      // activations so far: one per scanner's update
   bool jobRunning_ = false;       // a job was started whose end has not been handled
   bool messageSticky_ = false;    // the next message is appended below the last one
   bool cancelRequested_ = false;  // the user confirmed cancelling while the job ran

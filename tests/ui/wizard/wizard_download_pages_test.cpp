@@ -9,9 +9,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/messages.h"
@@ -360,6 +362,84 @@ TEST_F(WizardDownloadPagesTest, CancelAsksFirstAndEndsOnlyAfterTheJobWithExit) {
     EXPECT_NE(box.text.find("no longer\r\nbe able"), std::string::npos) << "the long warning";
   }
   EXPECT_EQ(Build("scanner-1"), 12000);
+}
+
+// The cancel question waits for the user while the job's end message is handled: the run may
+// have moved on when Yes comes. Yes stops the scanner's update it was asked about, also in its
+// repeat pass, and nothing else: not a run that has ended, not the next scanner's job.
+TEST_F(WizardDownloadPagesTest, ALateYesActsOnlyOnTheUpdateItWasAskedAbout) {
+  enum class YesWhen { RunEnded, NextJobRuns };
+  struct Row {
+    const char* what;
+    int scanners;
+    bool repeatPass;  // the check after the first job fails: the same job once more
+    YesWhen yesWhen;
+    bool cancels;
+  };
+  const Row rows[] = {
+      {"the only scanner is updated: the run has ended", 1, false, YesWhen::RunEnded, false},
+      {"the next scanner's job runs", 2, false, YesWhen::NextJobRuns, false},
+      {"the same scanner's repeat pass runs", 1, true, YesWhen::NextJobRuns, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseScanners(row.scanners);
+    UsePackage();
+    Choose(row.scanners == 1 ? std::vector<int>{0} : std::vector<int>{0, 1});
+    if (row.repeatPass) lib->Fail("scanReadBuffer", -1, 2, 1, kModelBuffer);
+    const size_t boxes = prompts.BoxCount();
+    lib->Hold("scanReserveLib");  // the first job, while the user clicks Cancel
+    const int outcome = RunWizard(0, [&](CWizardSheet& sheet) {
+      prompts.SetResponder([&](const PromptRecord&) {
+        lib->Release();
+        if (row.yesWhen == YesWhen::RunEnded) {
+          EXPECT_TRUE(WaitForResult(sheet));
+        } else {
+          // The first job's reservation has passed the hold (the job then waits for this thread
+          // to take its first message); hold the next job's.
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (lib->Count("scanReserveLib") < 1 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          lib->Hold("scanReserveLib");
+          EXPECT_TRUE(WaitHeld());
+          EXPECT_EQ(Jobs(), 1u);
+        }
+        return PromptAnswer::Yes;
+      });
+      StartAtReadyPage(sheet);
+      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(WaitForPage(sheet, kDownloadPage));
+      ASSERT_TRUE(WaitHeld());
+      EXPECT_TRUE(Click(sheet, kCancelId));
+      EXPECT_EQ(prompts.BoxCount(), boxes + 1);
+      ASSERT_TRUE(sheet.isVisible()) << "the wizard was closed";
+      if (row.cancels) {
+        EXPECT_EQ(Info(sheet), "Cancelling, please wait...");
+      } else {
+        EXPECT_NE(Info(sheet).toStdString(), "Cancelling, please wait...");
+        EXPECT_FALSE(engine().cancelEvent.Wait(0)) << "a cancel was requested";
+      }
+      lib->Release();
+      if (row.cancels) {
+        ASSERT_TRUE(WaitForJobEnd(sheet));
+        EXPECT_EQ(Info(sheet), "Download has been cancelled. Click Exit to quit.");
+      } else {
+        ASSERT_TRUE(WaitForResult(sheet));
+      }
+      EXPECT_TRUE(Click(sheet, kFinishId));
+    });
+    prompts.ClearCallbacks();
+    EXPECT_EQ(outcome, row.cancels ? CWizardSheet::kCancelled : CWizardSheet::kFinished);
+    EXPECT_EQ(Jobs(), row.scanners == 2 || row.repeatPass ? 2u : 1u);
+    for (int i = 1; i <= row.scanners; ++i) {
+      EXPECT_EQ(Build("scanner-" + std::to_string(i)), 12500) << i;
+    }
+    const std::vector<PromptRecord> shown = prompts.Boxes();
+    ASSERT_EQ(shown.size(), boxes + 1) << "the cancel question only";
+    EXPECT_TRUE(shown.back().text.ends_with("Are you sure you want to cancel?"));
+    ResetEngine();
+  }
 }
 
 TEST_F(WizardDownloadPagesTest, TransferShowsTheStepAndTheOverallPercent) {

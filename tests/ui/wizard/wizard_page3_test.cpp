@@ -484,8 +484,20 @@ TEST_F(WizardPage3Test, AllMarkedNeverOffersNext) {
 }
 
 // At most four: a fifth line added is refused and the four stay chosen; a range that goes beyond
-// four returns to the choice made before it.
+// four, by one line or by more, returns to the choice made before it, in the list as in the engine.
 TEST_F(WizardPage3Test, FifthSelectionIsRefused) {
+  struct Range {
+    const char* what;
+    std::vector<int> chosen;  // a click on the first, Ctrl-clicks on the rest
+    int first;
+    int last;
+  };
+  const Range ranges[] = {
+      {"six lines from one chosen", {0}, 1, 5},
+      {"exactly five lines from one chosen", {0}, 1, 4},
+      {"five lines from two chosen", {0, 1}, 2, 4},
+      {"a range over chosen lines reaching five", {1, 2}, 0, 4},
+  };
   RunPackage(OlderFleet(6), [&](CWizardSheet& sheet) {
     for (int row = 0; row < 4; ++row) CtrlClick(sheet, row);
     EXPECT_EQ(prompts.BoxCount(), 0u);
@@ -498,14 +510,19 @@ TEST_F(WizardPage3Test, FifthSelectionIsRefused) {
     EXPECT_EQ(engine().selectedScannerCount, 4);
     EXPECT_TRUE(Offered(sheet, kNextId));
 
-    ClickLine(sheet, 0);
-    EXPECT_EQ(CheckedEntries(), std::vector<int>{0});
-    ShiftClick(sheet, 1, 5);
-    EXPECT_EQ(prompts.BoxCount(), 2u);
-    EXPECT_EQ(SelectedRows(sheet), std::vector<int>{0});
-    EXPECT_EQ(CheckedEntries(), std::vector<int>{0});
-    EXPECT_EQ(engine().selectedScannerCount, 1);
-    EXPECT_TRUE(Offered(sheet, kNextId));
+    for (const Range& range : ranges) {
+      SCOPED_TRACE(range.what);
+      ClickLine(sheet, range.chosen[0]);
+      for (size_t i = 1; i < range.chosen.size(); ++i) CtrlClick(sheet, range.chosen[i]);
+      ASSERT_EQ(CheckedEntries(), range.chosen);
+      const size_t boxes = prompts.BoxCount();
+      ShiftClick(sheet, range.first, range.last);
+      EXPECT_EQ(prompts.BoxCount(), boxes + 1);
+      EXPECT_EQ(SelectedRows(sheet), range.chosen);
+      EXPECT_EQ(CheckedEntries(), range.chosen);
+      EXPECT_EQ(engine().selectedScannerCount, static_cast<int32_t>(range.chosen.size()));
+      EXPECT_TRUE(Offered(sheet, kNextId));
+    }
   });
 }
 
