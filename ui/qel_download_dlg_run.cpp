@@ -199,6 +199,7 @@ intptr_t CQelDownloadDlg::OnDownloadDone(WParam searchAgain, LParam failed) {
     RefreshRecentPackages();
   }
   engine.maintenanceJob = 0;
+  engine.flashImageMode = 0;
 
   if (searchAgain != 0) {
     // Sticky, so that the search results are appended below the job's last text.
