@@ -51,8 +51,12 @@ intptr_t CQelDownloadDlg::OnAutostart(WParam, LParam) {
       default:
         OnShowWindow(0, 0);
         engine.selectedScannerCount = 1;
+        // No job of the command line or of the wizard is carried into the main dialog.
         engine.commandLineParts = 0;
         engine.flashImageMode = 0;
+        engine.fwPartsJob = 0;
+        engine.dataFilesJob = 0;
+        engine.maintenanceJob = 0;
         OnStartSearch(0, 0);
         return 0;
     }
