@@ -52,9 +52,9 @@ constexpr const char* kWarmingUpText =
 DownloadJob::DownloadJob(DownloadEngine& engine)
     : engine_(engine),
       lib_(engine.scanLib()),
+      lock_(lib_),
       scanner_(lib_, id_, engine.scannerOpen),
-      unit_(lib_, id_),
-      lock_(lib_) {}
+      unit_(lib_, id_) {}
 
 JobReport DownloadJob::Run() {
   Next next = Open();
