@@ -114,6 +114,14 @@ class DownloadEngine {
   // The thread of the last worker started (see engine/worker.h).
   std::thread workerThread;
 
+  // The job being started sends a flash image: a download of part files (not a service job, not
+  // data files) among which a flash image was chosen. Only such a job checks the image, installs
+  // its parts one by one, restores the scanner's identity, and finds the rebooted scanner without
+  // its identity checks; flashImageMode alone changes no other job.
+  bool FlashImageJob() const {
+    return maintenanceJob == 0 && dataFilesJob == 0 && fwPartsJob != 0 && flashImageMode != 0;
+  }
+
   // The selected scanner's entry; selectedScanner must index a valid slot.
   ScannerEntry& SelectedEntry() { return scanners.at(static_cast<size_t>(selectedScanner)); }
   Clock& clock() { return *env.clock; }

@@ -227,7 +227,7 @@ int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId) {
     engine.prompts().MessageBox(error, "", PromptIcon::Error, PromptButtons::Ok);
   }
 
-  entry.macAddressText = FirstCharacters(form.macAddress, kMacTextLength);
+  const std::string macText = FirstCharacters(form.macAddress, kMacTextLength);
 
   char productId[64];
   std::snprintf(productId, sizeof productId, "%s-%s-%s%02d", form.keyboardSwitch.c_str(),
@@ -244,12 +244,16 @@ int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId) {
 
   if (form.macAddressEnabled) {
     const MacAddressRecord macRecord =
-        BuildMacAddressRecord(AddressBytes(entry.macAddressText), mac.accessCode);
+        BuildMacAddressRecord(AddressBytes(macText), mac.accessCode);
     if (lib.scanWriteBuffer(scannerId, macRecord.data(), 1, kMacBufferId, 0,
                             static_cast<int32_t>(macRecord.size())) != 0) {
       engine.messageText = "Write MAC Address Error (" + LastAscText(lib, scannerId) + ")!";
       return -1;
     }
+    // The rebooted scanner is found again by its network page's MAC text. The entry follows the
+    // written address only where the search took its text from that page; a scanner without the
+    // page (or with no MAC text there) still reads as all zeros.
+    if (entry.macAddressText != kNoMacAddressText) entry.macAddressText = macText;
   }
 
   if (engine.automaticMode) PostToWindow(engine, UM_SHOW_WINDOW, 0, 0);

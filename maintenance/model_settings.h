@@ -15,9 +15,11 @@ namespace pellamar {
 // maintenanceJob 0, only when the model is not set), checks the entries (the dialog again after
 // each failed check) and writes the model record and, when the MAC address may be edited, the MAC
 // address record. The MAC settings (ReadMacSettings) are read only when the MAC address may be
-// edited, before the dialog. 1 = written (the scanner must reboot); 0 = nothing to do; -1 = failed
-// with messageText set (a write refused, or malformed MAC settings in the profile, before anything
-// is written); -2 = the user cancelled.
+// edited, before the dialog. A written MAC address becomes the selected entry's macAddressText
+// unless the entry holds the search's "no MAC text" (the scanner has no network page to show it).
+// 1 = written (the scanner must reboot); 0 = nothing to do; -1 = failed with messageText set (a
+// write refused, or malformed MAC settings in the profile, before anything is written); -2 = the
+// user cancelled.
 int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId);
 
 // A 12-digit text gets entry.macSeparator inserted after every pair; in a 17-character text the

@@ -96,7 +96,7 @@ int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId) {
 }
 
 int MacAddressMatches(DownloadEngine& engine, int32_t scannerId) {
-  if (engine.flashImageMode != 0) return 0;
+  if (engine.FlashImageJob()) return 0;
   // The text as the search stores it: a scanner without the network page, or with an empty MAC
   // text there, reads as all zeros, so such a scanner is still recognised by its serial number.
   PageBuffer page{};
@@ -107,7 +107,7 @@ int MacAddressMatches(DownloadEngine& engine, int32_t scannerId) {
 }
 
 int SerialNumberMatches(DownloadEngine& engine, int32_t scannerId) {
-  if (engine.flashImageMode != 0) return 0;
+  if (engine.FlashImageJob()) return 0;
   PageBuffer page{};
   if (!QueryIdentityPage(engine.scanLib(), scannerId, page)) return -1;
   std::string serial = IdentitySerialNumber(page);

@@ -134,7 +134,11 @@ void CQelDownloadDlg::OnRunWizard(int) {
 }
 
 void CQelDownloadDlg::OnChooseFwParts(int) {
-  if (ChooseJobFiles(kFwPartChoice)) StartFwPartDownload(1);
+  if (ChooseJobFiles(kFwPartChoice)) {
+    StartFwPartDownload(1);
+  } else {
+    engine_->flashImageMode = 0;  // no job was started with the files chosen
+  }
 }
 
 void CQelDownloadDlg::OnDataFiles(int) {
@@ -192,10 +196,12 @@ void CQelDownloadDlg::OnRecentPart(int command) {
   if (path.empty()) return;
   engine.fwPartFiles[0] = path;
   engine.fwPartCount = 1;
+  engine.flashImageMode = 0;
   MarkFlashImage(engine, path);
   if (IsSupportedScannerSelected()) {
     StartFwPartDownload(1);
   } else {
+    engine.flashImageMode = 0;
     Warn(kNoDownloadScanner);
   }
 }
@@ -217,6 +223,8 @@ bool CQelDownloadDlg::ChooseJobFiles(const JobFileChoice& choice) {
   if (chosen.empty()) return false;
 
   engine.*choice.folder = ChosenFolder(chosen.front());
+  // The flag describes the files chosen now, not those of an earlier job.
+  if (choice.fwParts) engine.flashImageMode = 0;
   std::array<std::string, kMaxFiles>& files = engine.*choice.files;
   int32_t& count = engine.*choice.count;
   if (chosen.size() == 1) {
@@ -265,6 +273,7 @@ void CQelDownloadDlg::StartFwPartDownload(int fromMenu) {
     }
     if (refusal != nullptr) {
       Warn(refusal);
+      engine.flashImageMode = 0;  // the image's job never started
       if (engine.commandLineParts) RequestEnd(1);
       return;
     }

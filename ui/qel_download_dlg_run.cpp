@@ -53,8 +53,12 @@ intptr_t CQelDownloadDlg::OnAutostart(WParam, LParam) {
       default:
         OnShowWindow(0, 0);
         engine.selectedScannerCount = 1;
+        // No job of the command line or of the wizard is carried into the main dialog.
         engine.commandLineParts = 0;
         engine.flashImageMode = 0;
+        engine.fwPartsJob = 0;
+        engine.dataFilesJob = 0;
+        engine.maintenanceJob = 0;
         OnStartSearch(0, 0);
         return 0;
     }
@@ -223,6 +227,7 @@ intptr_t CQelDownloadDlg::OnDownloadDone(WParam searchAgain, LParam failed) {
     RefreshRecentPackages();
   }
   engine.maintenanceJob = 0;
+  engine.flashImageMode = 0;
 
   if (searchAgain != 0) {
     // Sticky, so that the search results are appended below the job's last text.

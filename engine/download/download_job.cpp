@@ -52,9 +52,9 @@ constexpr const char* kWarmingUpText =
 DownloadJob::DownloadJob(DownloadEngine& engine)
     : engine_(engine),
       lib_(engine.scanLib()),
+      lock_(lib_),
       scanner_(lib_, id_, engine.scannerOpen),
-      unit_(lib_, id_),
-      lock_(lib_) {}
+      unit_(lib_, id_) {}
 
 JobReport DownloadJob::Run() {
   Next next = Open();
@@ -134,7 +134,7 @@ DownloadJob::Next DownloadJob::ServiceJobResult(int result) {
 }
 
 DownloadJob::Next DownloadJob::Download() {
-  if (engine_.flashImageMode && CheckFlashImage(engine_, work_.data()) == 0) {
+  if (engine_.FlashImageJob() && CheckFlashImage(engine_, work_.data()) == 0) {
     return Next::CancelExit;
   }
   if (engine_.showWhileDownloading) SendToWindow(engine_, UM_SHOW_WINDOW, 0);
@@ -154,7 +154,7 @@ DownloadJob::Next DownloadJob::Download() {
   if (next == Next::Go) next = RebootAndConfirm();
   if (next != Next::Go) return next;
 
-  if (engine_.flashImageMode && !engine_.automaticMode) {
+  if (engine_.FlashImageJob() && !engine_.automaticMode) {
     const int restored = RestoreIdentity(engine_, id_, bootTime_);
     if (restored == -2) return Next::CancelExit;
     if (restored == -1) return Next::ErrorExit;
@@ -205,7 +205,7 @@ DownloadJob::Next DownloadJob::Transfer() {
   if (sent == 0) return Next::ErrorExit;
   if (cancelled_) return Next::CancelExit;
   // Flash image parts are installed one by one during their transfer.
-  if (!engine_.flashImageMode && InstallParts(engine_, id_, partCount_) == 0) {
+  if (!engine_.FlashImageJob() && InstallParts(engine_, id_, partCount_) == 0) {
     return Next::ErrorExit;
   }
   return Next::Go;

@@ -63,9 +63,11 @@ class DownloadJob {
   int32_t searchAgain_ = 0;
   uint8_t outcome_ = 0;
 
+  // Destroyed in reverse order, as the end phase releases: the unit, then the scanner, then the
+  // library lock.
+  LibraryLock lock_;
   ScopedScanner scanner_;  // follows id_ and engine.scannerOpen
   UnitReservation unit_;   // follows id_
-  LibraryLock lock_;
 };
 
 }  // namespace pellamar

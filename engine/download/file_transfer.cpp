@@ -146,7 +146,7 @@ int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuff
   engine.transferFileCount = count;
   engine.transferFileNumber = 1;
   for (int32_t i = 0; i < count; ++i) {
-    if (engine.flashImageMode != 0 && i > 0) {
+    if (engine.FlashImageJob() && i > 0) {
       for (int32_t command : {kCommandDownloadEnd, kCommandPartsMode, kCommandPartsStart}) {
         if (!Command(engine, scannerId, command)) return 0;
       }
@@ -160,7 +160,7 @@ int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuff
       SetCancelled(cancelled);
       return 1;
     }
-    if (engine.flashImageMode != 0 && InstallParts(engine, scannerId, 1) == 0) return 0;
+    if (engine.FlashImageJob() && InstallParts(engine, scannerId, 1) == 0) return 0;
     engine.transferFileNumber += 1;
   }
   return 1;

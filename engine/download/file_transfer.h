@@ -27,7 +27,8 @@ int SendFile(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
 int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount,
                      uint8_t* workBuffer, int32_t* cancelled);
 
-// Sends fwPartFiles in order; in flashImageMode each part is installed before the next is sent.
+// Sends fwPartFiles in order; in a flash image job (FlashImageJob) each part is installed before
+// the next is sent.
 int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
                     int32_t* cancelled);
 

@@ -291,11 +291,13 @@ TEST_F(ModelSettingsTest, ScannerWithoutAddressGetsOnlyTheModel) {
   // Not even malformed MAC settings matter then.
   profile.WriteString(kSectionFactoryVersion, kKeyMacAccessCode, "short");
   StartSelected({{"macWritable", false}});
+  const std::string searched = Entry().macAddressText;
   Answer({[](ModelSettingsForm& f) { f.variant = "C"; }});
   ASSERT_EQ(Run(), 1) << engine().messageText;
   EXPECT_EQ(WriteSequence(), std::vector<int>{kModelBuffer});
   EXPECT_EQ(Info()["productId"], "00-SUD-C05");
-  EXPECT_EQ(Entry().macAddressText, "- none -");
+  // No address written: the entry keeps the network page's text, which the scanner still shows.
+  EXPECT_EQ(Entry().macAddressText, searched);
 }
 
 TEST_F(ModelSettingsTest, RefusedWritesReportTheScannersCode) {

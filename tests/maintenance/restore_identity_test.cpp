@@ -27,7 +27,9 @@ class RestoreIdentityTest : public SelectedScannerTest {
  protected:
   void StartRestore(const json& changes = json::object()) {
     StartSelected(changes);
-    engine().flashImageMode = 1;  // a restore follows a flash image
+    // A restore follows a flash image job: a parts job whose files are a flash image.
+    engine().fwPartsJob = 1;
+    engine().flashImageMode = 1;
     ScannerEntry& e = Entry();
     e.macAddress = {0x00, 0x1B, 0x2C, 0xAA, 0xBB, 0xCC};
     e.macAddressValid = 1;

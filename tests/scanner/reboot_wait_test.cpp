@@ -155,26 +155,32 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
     const char* mac;     // the entry's; null: as found
     const char* serial;  // the entry's; null: as found
     bool lowerCase;      // the entry's texts as found, in lower case
-    int32_t flash;
+    int32_t flash;       // flashImageMode
+    int32_t partsJob;    // fwPartsJob
     int macResult;
     int serialResult;
   };
   const json none = json::object();
   const Row rows[] = {
-      {"as found", none, nullptr, nullptr, false, 0, 0, 0},
-      {"lower case", none, nullptr, nullptr, true, 0, 0, -1},
-      {"others", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 0, -1, -1},
-      {"flash image", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 1, 0, 0},
-      {"no network page", {{"network", nullptr}}, "00-00-00-00-00-00", nullptr, false, 0, 0, 0},
+      {"as found", none, nullptr, nullptr, false, 0, 0, 0, 0},
+      {"lower case", none, nullptr, nullptr, true, 0, 0, 0, -1},
+      {"others", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 0, 0, -1, -1},
+      {"flash image", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 1, 1, 0, 0},
+      // The flag left by an earlier flash image job: this job is no flash image job.
+      {"flash image mode, not a parts job", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 1,
+       0, -1, -1},
+      {"part files", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 0, 1, -1, -1},
+      {"no network page", {{"network", nullptr}}, "00-00-00-00-00-00", nullptr, false, 0, 0, 0, 0},
       {"no network page, known MAC",
        {{"network", nullptr}},
        "00-1B-2C-00-00-01",
        nullptr,
        false,
        0,
+       0,
        -1,
        0},
-      {"no serial number", {{"serialNumber", ""}}, nullptr, "- none -", false, 0, 0, 0},
+      {"no serial number", {{"serialNumber", ""}}, nullptr, "- none -", false, 0, 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -187,6 +193,7 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
       for (char& c : entry.serialNumber) c = static_cast<char>(std::tolower(c));
     }
     engine().flashImageMode = row.flash;
+    engine().fwPartsJob = row.partsJob;
     EXPECT_EQ(MacAddressMatches(engine(), id), row.macResult) << entry.macAddressText;
     EXPECT_EQ(SerialNumberMatches(engine(), id), row.serialResult) << entry.serialNumber;
   }

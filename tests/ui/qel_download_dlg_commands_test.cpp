@@ -411,7 +411,8 @@ TEST_F(CommandsTest, RecentItemsTakeTheirPathsFromTheLists) {
 
 // A flash image is refused with more than one scanner found (also from the menu), and on a network
 // scanner when a run with part files goes on after its search, which then ends with 1; from the
-// menu a single network scanner takes it. flashImageMode stays set.
+// menu a single network scanner takes it. flashImageMode is cleared with the job: refused, or
+// ended.
 TEST_F(CommandsTest, FlashImagesAreRefusedWithTwoScannersAndOnTheNetworkAfterTheSearch) {
   struct Row {
     const char* name;
@@ -463,7 +464,7 @@ TEST_F(CommandsTest, FlashImagesAreRefusedWithTwoScannersAndOnTheNetworkAfterThe
       }
       EXPECT_EQ(code, -1) << "an interactive run goes on";
     }
-    EXPECT_EQ(engine.flashImageMode, 1);
+    EXPECT_EQ(engine.flashImageMode, 0);
     const std::vector<PromptRecord> boxes = prompts.Boxes();
     if (row.refusal != nullptr) {
       ASSERT_EQ(boxes.size(), boxesBefore + 1);

@@ -120,6 +120,53 @@ TEST_F(DownloadJobTest, FlashImageRestoresTheIdentityUnlessAutomatic) {
   }
 }
 
+// The flash image steps belong to a parts job whose files are a flash image. The flag left set
+// by an earlier flash image job changes no other job: a package is checked by its version only,
+// installed (0x82) and rebooted without the restore question, and data files go without the
+// image's hardware question (the image left in the part list is for other hardware).
+TEST_F(DownloadJobTest, FlashStepsBelongToFlashImagePartsJobsOnly) {
+  struct Case {
+    const char* name;
+    bool dataFiles;
+    size_t boxes;  // the package's update question and its warning before the transfer
+    const char* lastText;
+  };
+  const Case cases[] = {
+      {"package", false, 2, "Download completed successfully."},
+      {"data file", true, 0, "File download completed successfully."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Search(SimFixture::Config({SimFixture::Scanner("scanner-1", {{"productId", "00-SUF-A05"}})}));
+    DownloadEngine& e = engine();
+    ChooseFlashImage({sim->WritePackage("parts") + "flash-012500.qel"});
+    e.fwPartsJob = 0;  // the earlier job has ended; the flag and its files stay
+    if (c.dataFiles) {
+      const std::string file = sim->folder() + "/settings.dat";
+      std::ofstream(file, std::ios::binary) << std::string(100, 'd');
+      e.dataFilesJob = 1;
+      e.dataFiles[0] = file;
+      e.dataFileCount = 1;
+    } else {
+      ChoosePackage();
+      prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
+    }
+
+    const RecordedMessage end = RunJob();
+    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(window.Texts().back(), c.lastText);
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(boxes.size(), c.boxes) << (boxes.empty() ? "" : boxes.back());
+    for (const std::string& box : boxes) EXPECT_NE(box, kRestoreQuestion);
+    const std::vector<std::string> steps = Steps();
+    EXPECT_EQ(CountOf(steps, "W82"), c.dataFiles ? 0u : 1u) << "the package is installed";
+    EXPECT_EQ(CountOf(steps, "WF4"), 0u) << "no identity restored";
+    const json scanner = Info();
+    EXPECT_EQ(scanner["build"], c.dataFiles ? 12000 : 12500);
+    EXPECT_EQ(scanner["dataFiles"].size(), c.dataFiles ? 1u : 0u);
+  }
+}
+
 // Data files go to the scanner after the session command only: never download mode or a reboot,
 // and cancelling is never offered, also when a cancel request ends the job.
 TEST_F(DownloadJobTest, DataFilesNeverSwitchModeRebootOrOfferCancel) {

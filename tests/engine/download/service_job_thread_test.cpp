@@ -156,5 +156,66 @@ TEST_F(DownloadJobTest, ServiceJobRefusedEndsThroughTheErrorExit) {
   }
 }
 
+// A scanner without the network page is found again after its model has been written, whether
+// the MAC address was kept or changed, and so is an unset model during a download: the search
+// entered it with the MAC text "00-00-00-00-00-00", which the recognition still reads. A scanner
+// with the page is found again by the MAC address written to it, or by the one it showed when
+// none could be written.
+TEST_F(DownloadJobTest, ScannerIsFoundAgainAfterItsModelWasWritten) {
+  struct Case {
+    const char* name;
+    bool networkPage;
+    int32_t job;
+    const char* typedMac;  // null: as the dialog shows it
+    const char* lastText;
+    const char* entryMac;  // afterwards; null: the scanner's own
+  };
+  const Case cases[] = {
+      {"no network page, MAC kept", false, 1, nullptr, "Reboot completed successfully.",
+       "00-00-00-00-00-00"},
+      {"no network page, MAC changed", false, 1, "00-1B-2C-00-00-77",
+       "Reboot completed successfully.", "00-00-00-00-00-00"},
+      {"no network page, unset model during a download", false, 0, nullptr,
+       "Download completed successfully.", "00-00-00-00-00-00"},
+      {"network page, MAC changed", true, 1, "00-1B-2C-00-00-77",
+       "Reboot completed successfully.", "00-1B-2C-00-00-77"},
+      // The model record shows "- none -" for the address; the network page shows the address.
+      {"network page, MAC not writable", true, 1, nullptr, "Reboot completed successfully.",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json scanner = SimFixture::Scanner("scanner-1");
+    if (!c.networkPage) scanner["network"] = nullptr;
+    if (c.networkPage && c.typedMac == nullptr) scanner["macWritable"] = false;
+    if (c.job == 0) scanner["productId"] = "00";
+    Search(SimFixture::Config({scanner}));
+    const std::string ownMac = engine().scanners[0].macAddressText;
+    engine().maintenanceJob = c.job;
+    prompts.OnModelSettings([&c](ModelSettingsForm& form) {
+      form.variant = "A";
+      form.revision = "6 (06H)";
+      if (c.typedMac != nullptr) form.macAddress = c.typedMac;
+      return true;
+    });
+    if (c.job == 0) {
+      ChoosePackage();
+      prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
+    }
+
+    const RecordedMessage end = RunJob();
+    prompts.OnModelSettings(nullptr);
+    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(window.Texts().back(), c.lastText);
+    EXPECT_EQ(engine().scanners[0].macAddressText, c.entryMac != nullptr ? c.entryMac : ownMac);
+    const json after = Info();
+    EXPECT_EQ(after["productId"], "00-SUD-A06");
+    if (c.typedMac != nullptr) {
+      EXPECT_EQ(after["mac"], c.typedMac);
+    }
+    EXPECT_EQ(after["open"], 0);
+  }
+}
+
 }  // namespace
 }  // namespace pellamar

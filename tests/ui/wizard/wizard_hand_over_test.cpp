@@ -151,5 +151,81 @@ TEST_F(WizardHandOverTest, AdvancedModeBringsTheMainDialogBackWithANewSearch) {
   dialog.hide();
 }
 
+// "&Advanced Mode" leaves none of the command line's job behind: the main dialog's first
+// Download sends the package chosen there (package mode 0x81, the parts the scanner asks for),
+// not the part file or flash image named on the command line.
+TEST_F(WizardHandOverTest, AdvancedModeLeavesNoJobOfTheCommandLine) {
+  struct Row {
+    const char* name;
+    const char* part;
+    int32_t flash;
+  };
+  const Row rows[] = {{"part file", "main.qel", 0}, {"flash image", "flash-012500.qel", 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UseFleet({SimFixture::Named("one")});
+    const std::string part = sim->WritePackage("parts") + row.part;
+    const std::string package = Package();
+    wizardRuns = 0;
+    Dlg dialog(WizardServices());
+    DownloadEngine& engine = dialog.engine();
+    engine.fwPartsEnabled = 1;
+    engine.commandLineParts = 1;
+    engine.flashImageMode = row.flash;
+    engine.fwPartFiles[0] = part;
+    engine.fwPartCount = 1;
+    // "&Advanced Mode" once the wizard offers it (a part file run shows the scanner page at once
+    // and offers it after its search).
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [this, poll] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<CWizardSheet*>(window);
+        if (sheet == nullptr || !sheet->isVisible()) continue;
+        for (QAction* action : sheet->WindowMenu()->actions()) {
+          if (action->data().toInt() != CWizardSheet::kCommandAdvancedMode ||
+              !action->isEnabled()) {
+            continue;
+          }
+          poll->stop();
+          poll->deleteLater();
+          ++wizardRuns;
+          action->trigger();
+          return;
+        }
+      }
+    });
+    poll->start(5);
+    dialog.show();
+    ASSERT_EQ(engine.fwPartsJob, 1) << "the run was started as a parts job";
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return wizardRuns == 1; }));
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(engine.fwPartsJob, 0);
+    EXPECT_EQ(engine.dataFilesJob, 0);
+    EXPECT_EQ(engine.maintenanceJob, 0);
+    EXPECT_EQ(engine.commandLineParts, 0);
+    EXPECT_EQ(engine.flashImageMode, 0);
+
+    TypePackage(dialog, package);
+    ASSERT_EQ(engine.dialogState, kStateReady);
+    lib->ClearLog();
+    prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
+    Button(dialog, Dlg::kDownloadId)->click();
+    ASSERT_TRUE(Settle(dialog));
+    size_t packageMode = 0;
+    size_t partsMode = 0;
+    for (const ScanCall& call : lib->Calls()) {
+      if (call.op != "scanWriteBuffer") continue;
+      packageMode += call.selector == 0x81 ? 1 : 0;
+      partsMode += call.selector == 0x86 ? 1 : 0;
+    }
+    EXPECT_EQ(packageMode, 1u);
+    EXPECT_EQ(partsMode, 0u);
+    const nlohmann::json scanner = sim->ScannerInfo("one");
+    EXPECT_EQ(scanner["build"], 12500);
+    EXPECT_EQ(scanner["received"].size(), 2u) << scanner["received"].dump();
+    dialog.hide();
+  }
+}
+
 }  // namespace
 }  // namespace pellamar
