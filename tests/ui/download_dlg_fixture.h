@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "ui/file_chooser.h"
 #include "ui/qel_download_dlg.h"
 #include "ui/ui_test_app.h"
+#include "ui/window_menu.h"
 
 namespace pellamar::test {
 
@@ -134,6 +136,19 @@ class DownloadDlgTest : public ::testing::Test {
     *code = -1;
     QObject::connect(&dialog, &QDialog::finished, &dialog, [code](int result) { *code = result; });
     return ProcessEventsUntil([code] { return *code != -1; });
+  }
+
+  // Enables the firmware part and the product identity commands; before the dialog is built.
+  void EnableCommands() {
+    profile.WriteString("RD-VERSION", "Download FW Parts", "Yes");
+    profile.WriteString("FACTORY-VERSION", "Change Product ID", "Yes");
+  }
+  // The user chooses the item of the command in the window menu (it must be enabled).
+  static void Choose(CQelDownloadDlg& dialog, int command) {
+    QAction* action = dialog.windowMenu().Action(command);
+    ASSERT_NE(action, nullptr) << command;
+    ASSERT_TRUE(action->isEnabled()) << command;
+    action->trigger();
   }
 
   static QPushButton* Button(CQelDownloadDlg& dialog, int id) {

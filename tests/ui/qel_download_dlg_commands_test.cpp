@@ -67,17 +67,6 @@ using test::ClockBlock;
 
 class CommandsTest : public DownloadDlgTest {
  protected:
-  void EnableCommands() {
-    profile.WriteString("RD-VERSION", "Download FW Parts", "Yes");
-    profile.WriteString("FACTORY-VERSION", "Change Product ID", "Yes");
-  }
-  // The user chooses the item of the command in the window menu (it must be enabled).
-  static void Choose(CQelDownloadDlg& dialog, int command) {
-    QAction* action = dialog.windowMenu().Action(command);
-    ASSERT_NE(action, nullptr) << command;
-    ASSERT_TRUE(action->isEnabled()) << command;
-    action->trigger();
-  }
   // Nothing started: no worker, no job fields, the state as it was.
   static void ExpectNoJob(CQelDownloadDlg& dialog, int32_t state) {
     const DownloadEngine& engine = dialog.engine();

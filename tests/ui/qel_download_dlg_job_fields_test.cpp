@@ -24,17 +24,6 @@ constexpr int32_t kInstallCommand = 0x82;
 
 class JobFieldsTest : public test::DownloadDlgTest {
  protected:
-  void EnableCommands() {
-    profile.WriteString("RD-VERSION", "Download FW Parts", "Yes");
-    profile.WriteString("FACTORY-VERSION", "Change Product ID", "Yes");
-  }
-  // The user chooses the item of the command in the window menu (it must be enabled).
-  static void Choose(Dlg& dialog, int command) {
-    QAction* action = dialog.windowMenu().Action(command);
-    ASSERT_NE(action, nullptr) << command;
-    ASSERT_TRUE(action->isEnabled()) << command;
-    action->trigger();
-  }
   size_t Installs() {
     size_t count = 0;
     for (const ScanCall& call : lib->Calls()) {
