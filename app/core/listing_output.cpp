@@ -1,10 +1,12 @@
 #include "app/core/listing_output.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/control_characters.h"
 #include "platform/utf8.h"
 #include "scanner/scanner_key.h"
 #include "scanner/search_thread.h"
@@ -34,7 +36,11 @@ std::string Address(const ScannerEntry& entry) {
 }
 
 // Lines of cells as columns two blanks apart, each as wide as its widest cell (in characters).
-std::string Columns(const std::vector<std::vector<std::string>>& rows) {
+std::string Columns(std::vector<std::vector<std::string>> rows) {
+  // Scanners' texts stay within their cells: line ends and terminal commands show as '?'.
+  for (auto& row : rows) {
+    for (std::string& cell : row) cell = ShowControlCharacters(cell);
+  }
   std::vector<size_t> widths;
   for (const auto& row : rows) {
     widths.resize(std::max(widths.size(), row.size()), 0);
@@ -85,7 +91,9 @@ std::string ListingTable(const ScannerListing& listing) {
   const bool judged = !listing.packagePath.empty();
   if (judged) {
     text += "Package: " + listing.packagePath;
-    if (!listing.packageBuild.empty()) text += " (build " + listing.packageBuild + ")";
+    if (!listing.packageBuild.empty()) {
+      text += " (build " + ShowControlCharacters(listing.packageBuild) + ")";
+    }
     text += "\n";
   }
   if (!listing.scanners.empty()) {
@@ -100,7 +108,7 @@ std::string ListingTable(const ScannerListing& listing) {
                       OrMissing(MacAddressOf(e)), OrMissing(Address(e))});
       if (judged) rows.back().push_back(VerdictText(scanner.verdict));
     }
-    text += Columns(rows);
+    text += Columns(std::move(rows));
   }
   if (!listing.libraryOpened) return text;
   if (listing.scanners.empty()) text += "No supported scanners found!\n";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -168,6 +169,21 @@ TEST_F(ScannerListingTest, TheTableHasALinePerScannerAndSaysWhatWasLeftOut) {
             "2  IP (192.168.10.41) - office  12500  IP          ZQ6200000103   00-1B-2C-00-01-03  "
             "192.168.10.41            already at this firmware\n"
             "Found 1 unsupported scanner(s).\n");
+}
+
+// A scanner's texts cannot forge lines of the table nor send commands to the terminal: their
+// line ends and other control characters show as '?', one each.
+TEST_F(ScannerListingTest, TheTableShowsControlCharactersOfScannersAsQuestionMarks) {
+  UseFleet(SimFixture::Config({SimFixture::Named(
+      "d\r\n2  USB - x", {{"serialNumber", "ZQ\x1b[2J17"}, {"mac", "00-1B-2C-00-00-11"}})}));
+
+  const std::string table = ListingTable(ListScanners(engine(), ""));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2) << table;
+  EXPECT_NE(table.find("1  USB - d??2  USB - x  12000  USB         ZQ?[2J17"),
+            std::string::npos)
+      << table;
+  EXPECT_EQ(table.find('\x1b'), std::string::npos);
+  EXPECT_EQ(table.find('\r'), std::string::npos);
 }
 
 TEST_F(ScannerListingTest, ExitCodeAndTextWhenNothingCanBeUpdated) {
