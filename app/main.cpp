@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/long_options.h"
-#include "app/core/terminal_companion.h"
-#include "app/qel_download_app.h"
+#include "terminal/long_options.h"
+#include "terminal/terminal_companion.h"
+#include "app/application.h"
 
 int main(int argc, char** argv) {
   pellamar::LongOptions options = pellamar::ReadLongOptions(argc, argv);
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
   for (std::string& argument : options.rest) rest.push_back(argument.data());
   rest.push_back(nullptr);
-  return pellamar::CQelDownloadApp(static_cast<int>(rest.size()) - 1, rest.data(),
+  return pellamar::Application(static_cast<int>(rest.size()) - 1, rest.data(),
                                    options.scanner.value_or(std::string()))
       .InitInstance();
 }

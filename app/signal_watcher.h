@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/core/interrupt_signals.h"
+#include "terminal/interrupt_signals.h"
 
 class QSocketNotifier;
 

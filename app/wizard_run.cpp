@@ -1,12 +1,12 @@
 #include "app/wizard_run.h"
 
-#include "ui/qel_download_dlg.h"
-#include "ui/wizard/wizard_sheet.h"
+#include "ui/main_dialog.h"
+#include "wizard/wizard_sheet.h"
 
 namespace pellamar {
 
-int RunWizardSheet(CQelDownloadDlg& dialog) {
-  CWizardSheet sheet(&dialog.engine(), &dialog.messageTarget());
+int RunWizardSheet(MainDialog& dialog) {
+  WizardSheet sheet(&dialog.engine(), &dialog.messageTarget());
   return sheet.Run();
 }
 

@@ -3,10 +3,10 @@
 
 namespace pellamar {
 
-class CQelDownloadDlg;
+class MainDialog;
 
 // Runs a wizard sheet modally on the dialog's engine, with the dialog's window as the main window
 // the engine notifies again afterwards; answers the sheet's outcome. User-interface thread.
-int RunWizardSheet(CQelDownloadDlg& dialog);
+int RunWizardSheet(MainDialog& dialog);
 
 }  // namespace pellamar

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "sim/crc32.h"
 
 namespace pellamar::bench {
@@ -41,7 +41,7 @@ bool WritePieces(std::FILE* file, const std::vector<uint8_t>& piece, uint64_t by
 
 bool Command(int32_t id, int32_t bufferId) {
   const uint8_t data[2] = {0, 0};
-  return ScanLib::Instance().scanWriteBuffer(id, data, 1, bufferId, 0, 2) == 0;
+  return ScanLibraryBinding::Instance().scanWriteBuffer(id, data, 1, bufferId, 0, 2) == 0;
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ bool WriteImageWithoutMarker(const std::string& path, uint64_t bytes) {
 }
 
 BenchEngine::BenchEngine()
-    : engine(EngineEnvironment{&profile, &SystemClock(), &prompts, &ScanLib::Instance(), nullptr}) {
+    : engine(EngineEnvironment{&profile, &SystemClock(), &prompts, &ScanLibraryBinding::Instance(), nullptr}) {
   engine.notifyWindow = &window;
 }
 
@@ -101,7 +101,7 @@ SimScanner::SimScanner(const std::string& dir) {
   setenv("QEL_SCAN_SIM_CONFIG", config.c_str(), 1);
   setenv("QEL_SCAN_SIM_STATE", (dir + "/state.json").c_str(), 1);
 
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   int32_t alreadyOpen = 0;
   if (lib.scanOpenLib() != 0) {
     problem_ = "the simulator library does not open: " + lib.LoadError();
@@ -115,7 +115,7 @@ SimScanner::SimScanner(const std::string& dir) {
 }
 
 SimScanner::~SimScanner() {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   if (!lib.IsLoaded()) return;
   lib.scanCloseScanner(id_);
   lib.scanCloseLib();
@@ -124,7 +124,7 @@ SimScanner::~SimScanner() {
 bool SimScanner::StartPart() { return Command(id_, 0x87); }
 
 bool SimScanner::FinishPart(uint8_t* statusBuffer) {
-  return ScanLib::Instance().scanReadBuffer(id_, statusBuffer, 1, 0x80, 0, 128) == 0 &&
+  return ScanLibraryBinding::Instance().scanReadBuffer(id_, statusBuffer, 1, 0x80, 0, 128) == 0 &&
          statusBuffer[0] == 0;
 }
 

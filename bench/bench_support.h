@@ -38,7 +38,7 @@ class NullWindow final : public MessageTarget {
   void Post(uint32_t, WParam, LParam) override {}
 };
 
-// An engine on the real clock and the scanner library binding (ScanLib), with a dropped window
+// An engine on the real clock and the scanner library binding (ScanLibraryBinding), with a dropped window
 // and unattended prompts.
 struct BenchEngine {
   BenchEngine();
@@ -48,7 +48,7 @@ struct BenchEngine {
   DownloadEngine engine;
 };
 
-// One simulated scanner, opened through ScanLib and switched into download mode for part files.
+// One simulated scanner, opened through ScanLibraryBinding and switched into download mode for part files.
 // The simulator reads its config and state from files in `dir`. One per process.
 class SimScanner {
  public:

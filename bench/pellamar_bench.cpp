@@ -13,10 +13,10 @@
 
 #include "bench/bench_support.h"
 #include "bench/figure_reporter.h"
-#include "engine/download/file_transfer.h"
-#include "package/flash_image.h"
+#include "download/file_transfer.h"
+#include "firmware/flash_image.h"
 #include "platform/raw_file.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 
 namespace pellamar::bench {
 namespace {
@@ -57,7 +57,7 @@ void SendFileToSimulator(benchmark::State& state) {
 
 // The same chunks of the same file through the library, with nothing around them.
 void BareChunkLoop(benchmark::State& state) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   uint8_t* buffer = setup->workBuffer.data();
   for (auto _ : state) {
     RawFile file;

@@ -13,8 +13,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/figure_reporter.h"
-#include "scanner/scan_lib.h"
-#include "scanner/scanner_pages.h"
+#include "scanner/scan_library_binding.h"
+#include "scanner/inquiry_pages.h"
 #include "scanner/search_thread.h"
 
 namespace pellamar::bench {
@@ -55,7 +55,7 @@ void Search(benchmark::State& state) {
 // SearchThread's library calls for this fleet (USB scanners answering page 0xC0), in its order,
 // with nothing around them.
 void BareSearchLoop(benchmark::State& state) {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   std::array<uint8_t, kInquiryLength> inquiry{};
   PageBuffer identity{}, network{};
   std::array<uint8_t, 6> mac{};
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   setenv("QEL_SCAN_SIM_CONFIG", config.c_str(), 1);
   setenv("QEL_SCAN_SIM_STATE", dir.File("state.json").c_str(), 1);
 
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   if (dir.path().empty() || lib.scanOpenLib() != 0) {
     std::cerr << "the simulator library does not open: " << lib.LoadError() << "\n";
     return 1;

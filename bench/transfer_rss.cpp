@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/download/file_transfer.h"
+#include "download/file_transfer.h"
 
 namespace {
 

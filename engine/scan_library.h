@@ -6,7 +6,7 @@
 namespace pellamar {
 
 // Each operation has the name, arguments and result of the library's entry point. The real one
-// (scanner/scan_lib.h) forwards to the library loaded at run time and answers fixed defaults when
+// (scanner/scan_library_binding.h) forwards to the library loaded at run time and answers fixed defaults when
 // it is not loaded or lacks the entry point; tests put a fault-injecting wrapper in between.
 //
 // Threads: one worker at a time calls it, the user-interface thread only while no worker runs

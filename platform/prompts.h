@@ -2,7 +2,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "platform/service_forms.h"
 
 namespace pellamar {
 
@@ -10,26 +11,6 @@ enum class PromptIcon { Information, Warning, Error, Question };
 // YesNoDefaultNo: a question whose default button (Enter) is No.
 enum class PromptButtons { Ok, YesNo, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
-
-// Data exchanged with the model settings dialog ("Change Model Settings", dialog 130).
-struct ModelSettingsForm {
-  bool keyboardSwitchEnabled = false;
-  bool macAddressEnabled = false;
-  bool boardTypeEnabled = false;
-  std::string boardType;
-  std::string revision;
-  std::string variant;
-  std::string macAddress;
-  std::string keyboardSwitch;
-};
-
-// Data exchanged with the product identity dialog (dialog 132).
-struct ProductSettingsForm {
-  bool hasVendorList = false;            // the scanner offers a vendor list
-  std::vector<std::string> vendorList;   // entries as UTF-8 texts, in the scanner's order
-  std::string vendorText;
-  std::string serialNumber;
-};
 
 // Every call blocks the caller until the user has answered; the box or dialog itself runs on the
 // user-interface thread. Texts are UTF-8 and shown as plain text.

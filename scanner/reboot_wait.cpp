@@ -7,7 +7,7 @@
 #include "engine/overall_progress.h"
 #include "engine/notify.h"
 #include "engine/worker.h"
-#include "scanner/scanner_pages.h"
+#include "scanner/inquiry_pages.h"
 #include "scanner/scoped_owners.h"
 
 namespace pellamar {

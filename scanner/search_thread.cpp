@@ -11,7 +11,7 @@
 #include "scanner/package_support.h"
 #include "scanner/qel_scan_api.h"
 #include "scanner/scanner_key.h"
-#include "scanner/scanner_pages.h"
+#include "scanner/inquiry_pages.h"
 #include "scanner/scoped_owners.h"
 
 namespace pellamar {

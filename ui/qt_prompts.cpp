@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "platform/headless_prompts.h"
-#include "ui/qel_hw_settings_dlg.h"
-#include "ui/qel_product_settings_dlg.h"
+#include "ui/model_settings_dialog.h"
+#include "ui/product_settings_dialog.h"
 
 namespace pellamar {
 namespace {
@@ -78,7 +78,7 @@ PromptAnswer QtPrompts::MessageBox(const std::string& text, const std::string& c
 
 bool QtPrompts::EditModelSettings(ModelSettingsForm& form) {
   return OnUiThread([&] {
-    CQelHWSettingsDlg dialog(form);
+    ModelSettingsDialog dialog(form);
     if (dialog.exec() != QDialog::Accepted) return false;
     form = dialog.Form();
     return true;
@@ -87,7 +87,7 @@ bool QtPrompts::EditModelSettings(ModelSettingsForm& form) {
 
 bool QtPrompts::EditProductSettings(ProductSettingsForm& form) {
   return OnUiThread([&] {
-    CQelProductSettingsDlg dialog(form);
+    ProductSettingsDialog dialog(form);
     if (dialog.exec() != QDialog::Accepted) return false;
     form = dialog.Form();
     return true;

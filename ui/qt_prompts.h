@@ -20,9 +20,9 @@ class QtPrompts final : public Prompts {
   // An empty caption shows as "Pellamar". Yes/No boxes answer No when closed without a choice.
   PromptAnswer MessageBox(const std::string& text, const std::string& caption, PromptIcon icon,
                           PromptButtons buttons) override;
-  // CQelHWSettingsDlg; the form takes the entries only when the user confirmed with OK.
+  // ModelSettingsDialog; the form takes the entries only when the user confirmed with OK.
   bool EditModelSettings(ModelSettingsForm& form) override;
-  // CQelProductSettingsDlg; likewise.
+  // ProductSettingsDialog; likewise.
   bool EditProductSettings(ProductSettingsForm& form) override;
 
  private:

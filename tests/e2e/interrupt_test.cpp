@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/interrupt_signals.h"
+#include "terminal/interrupt_signals.h"
 #include "e2e/program_fixture.h"
 
 namespace pellamar {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/command_line.h"
-#include "app/core/long_options.h"
+#include "terminal/command_line.h"
+#include "terminal/long_options.h"
 #include "fuzz_engine.h"
 #include "platform/utf8.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_engine.h"
-#include "package/flash_image.h"
+#include "firmware/flash_image.h"
 #include "platform/text_codec.h"
 
 namespace pellamar::fuzz {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_engine.h"
-#include "package/package_info.h"
-#include "package/package_path.h"
+#include "firmware/package_info.h"
+#include "firmware/package_path.h"
 #include "platform/text_codec.h"
 #include "platform/text_file_reader.h"
 

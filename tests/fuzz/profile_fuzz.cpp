@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz_engine.h"
-#include "maintenance/mac_settings.h"
-#include "maintenance/model_settings.h"
+#include "service/mac_settings.h"
+#include "service/model_settings.h"
 #include "platform/path_utils.h"
 #include "platform/recent_file_list.h"
 #include "platform/text_codec.h"

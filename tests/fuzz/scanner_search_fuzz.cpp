@@ -8,7 +8,7 @@
 #include "fuzz_engine.h"
 #include "fuzz_scan_library.h"
 #include "platform/text_codec.h"
-#include "scanner/scanner_pages.h"
+#include "scanner/inquiry_pages.h"
 #include "scanner/search_thread.h"
 
 namespace pellamar::fuzz {

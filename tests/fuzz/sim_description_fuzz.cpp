@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "package/package_info.h"
+#include "firmware/package_info.h"
 #include "platform/text_codec.h"
 #include "sim/package_description.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "support/engine_fixture.h"
 #include "support/faulty_scan_library.h"
 #include "support/sim_fixture.h"
@@ -124,7 +124,7 @@ TEST(ReadDeviceStatusTest, EveryUpdateErrorCodeHasItsText) {
   }
 
   // The n-th status read answers a record with the code of row n.
-  FaultyScanLibrary lib(ScanLib::Instance());
+  FaultyScanLibrary lib(ScanLibraryBinding::Instance());
   for (size_t i = 0; i < rows.size(); ++i) {
     std::vector<uint8_t> record(kStatusRecordSize, 0);
     record[0] = static_cast<uint8_t>(rows[i].code);
@@ -154,7 +154,7 @@ TEST(ReadDeviceStatusTest, ReadFailureShowsTheCodeAsFourUpperCaseHexDigits) {
       {0xFFFF, "Read Status Error (FFFF)!"},
       {0, "Read Status Error (0000)!"},
   };
-  FaultyScanLibrary lib(ScanLib::Instance());
+  FaultyScanLibrary lib(ScanLibraryBinding::Instance());
   lib.Fail("scanReadBuffer", -1, 1, 0);
   EngineFixture fixture;
   fixture.scanLibrary = &lib;

@@ -8,7 +8,7 @@
 
 #include "engine/messages.h"
 #include "engine/worker.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -61,7 +61,7 @@ TEST_F(OpenLibraryTest, OpensWhenTheLibraryStopsBeingBusy) {
   EXPECT_EQ(Progress(), (std::vector<WParam>{20, 40, 60}));
   EXPECT_EQ(clock.NowMilliseconds(), 2000u);
   EXPECT_EQ(engine().libraryOpen, 1);
-  EXPECT_TRUE(ScanLib::Instance().IsLoaded());
+  EXPECT_TRUE(ScanLibraryBinding::Instance().IsLoaded());
   json log = sim.Describe()["log"];
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back()["op"], "scanApplyDataProcessing");

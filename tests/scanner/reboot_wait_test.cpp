@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "scanner/scan_lib.h"
-#include "scanner/scanner_pages.h"
+#include "scanner/scan_library_binding.h"
+#include "scanner/inquiry_pages.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -28,13 +28,13 @@ class RebootTest : public EngineTest {
     ASSERT_TRUE(sim->OpenFirstScanner(&id));
     engine().selectedScanner = 0;
     ScannerEntry& entry = engine().SelectedEntry();
-    entry.connectionKind = ScanLib::Instance().scanGetHardwareType(id);
+    entry.connectionKind = ScanLibraryBinding::Instance().scanGetHardwareType(id);
     PageBuffer page{};
     entry.macAddressText = "00-00-00-00-00-00";
-    if (QueryNetworkPage(ScanLib::Instance(), id, page) && !ParseNetworkPage(page).macText.empty()) {
+    if (QueryNetworkPage(ScanLibraryBinding::Instance(), id, page) && !ParseNetworkPage(page).macText.empty()) {
       entry.macAddressText = ParseNetworkPage(page).macText;
     }
-    ASSERT_TRUE(QueryIdentityPage(ScanLib::Instance(), id, page));
+    ASSERT_TRUE(QueryIdentityPage(ScanLibraryBinding::Instance(), id, page));
     entry.serialNumber = IdentitySerialNumber(page);
     if (entry.serialNumber.empty()) entry.serialNumber = "- none -";
     engine().scannerOpen = 1;
@@ -206,7 +206,7 @@ TEST_F(RebootTest, FindScannerAgainTakesOnlyTheSameScanner) {
   sameOnNetwork["serialNumber"] = target["serialNumber"];
   Start({target, SimFixture::Scanner("other"), sameOnNetwork});
   const int32_t targetId = id;
-  ASSERT_EQ(ScanLib::Instance().scanCloseScanner(id), 0);
+  ASSERT_EQ(ScanLibraryBinding::Instance().scanCloseScanner(id), 0);
   engine().scannerOpen = 0;
 
   int32_t found = -5;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "support/faulty_scan_library.h"
 
 namespace pellamar {
@@ -27,7 +27,7 @@ class ScopedOwnersTest : public ::testing::Test {
     lib.ClearLog();
     return log;
   }
-  FaultyScanLibrary lib{ScanLib::Instance()};  // never loaded here: nothing reaches a scanner
+  FaultyScanLibrary lib{ScanLibraryBinding::Instance()};  // never loaded here: nothing reaches a scanner
 };
 
 TEST_F(ScopedOwnersTest, ScannerIsClosedOnAnEarlyReturnAndOnlyOnce) {
@@ -83,7 +83,7 @@ TEST_F(ScopedOwnersTest, UnitReservationIsReleasedUnderTheCurrentIdentifier) {
             }),
             (Log{"scanReserveUnit(5) !", "scanReleaseUnit(5)", "scanReleaseUnit(5)"}));
   // Refused: nothing is held, nothing released.
-  FaultyScanLibrary refusing(ScanLib::Instance());
+  FaultyScanLibrary refusing(ScanLibraryBinding::Instance());
   refusing.Fail("scanReserveUnit", -151, 1, 0);
   {
     UnitReservation unit(refusing, id);
@@ -107,7 +107,7 @@ TEST_F(ScopedOwnersTest, LibraryLockIsReleasedOnceWhenHeld) {
   // The end of a job releases the lock whether it was taken or not; the owner adds nothing.
   EXPECT_EQ(Run([&] { LibraryLock(lib).Release(); }), Log{"scanReleaseLib(-1)"});
 
-  FaultyScanLibrary refusing(ScanLib::Instance());  // not loaded: the lock is refused
+  FaultyScanLibrary refusing(ScanLibraryBinding::Instance());  // not loaded: the lock is refused
   {
     LibraryLock lock(refusing);
     EXPECT_FALSE(lock.Reserve());

@@ -10,7 +10,7 @@
 #include "engine/messages.h"
 #include "engine/worker.h"
 #include "scanner/open_library_thread.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "scanner/search_thread.h"
 #include "support/engine_fixture.h"
 #include "support/faulty_scan_library.h"
@@ -51,7 +51,7 @@ class SearchFaultsTest : public EngineTest {
     return sequence;
   }
 
-  FaultyScanLibrary lib{ScanLib::Instance()};
+  FaultyScanLibrary lib{ScanLibraryBinding::Instance()};
   std::unique_ptr<SimFixture> sim;
 };
 

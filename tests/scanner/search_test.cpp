@@ -12,8 +12,8 @@
 #include "engine/messages.h"
 #include "engine/worker.h"
 #include "scanner/open_library_thread.h"
-#include "scanner/scan_lib.h"
-#include "scanner/scanner_pages.h"
+#include "scanner/scan_library_binding.h"
+#include "scanner/inquiry_pages.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
@@ -237,7 +237,7 @@ TEST_F(SearchTest, ScannerFoundOpenIsExaminedWithoutOpeningAndClosedAfterwards) 
   const json fleet = SimFixture::Config({SimFixture::Named("a"), SimFixture::Named("held"), SimFixture::Named("c")});
   RecordedMessage end = Search(fleet, [&](DownloadEngine&) {
     // Opened by this process before the search, so the enumeration reports it open.
-    ASSERT_EQ(ScanLib::Instance().scanOpenScanner(sim_->ScannerInfo("held")["id"]), 0);
+    ASSERT_EQ(ScanLibraryBinding::Instance().scanOpenScanner(sim_->ScannerInfo("held")["id"]), 0);
   });
   EXPECT_EQ(end.lparam, 3);
   EXPECT_EQ(ProductNames(), (std::vector<std::string>{"a", "held", "c"}));
@@ -320,7 +320,7 @@ TEST_F(SearchTest, CancelEndsTheSearchWithAnEmptyTable) {
 
 TEST_F(SearchTest, ClosedLibraryFindsNothing) {
   RecordedMessage end = Search(SimFixture::Config({SimFixture::Named("a")}), [](DownloadEngine& e) {
-    ScanLib::Instance().scanCloseLib();
+    ScanLibraryBinding::Instance().scanCloseLib();
     e.libraryOpen = 0;
   });
   EXPECT_EQ(end.wparam, 1u);

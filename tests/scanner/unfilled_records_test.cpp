@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scanner/device_status.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "support/engine_fixture.h"
 #include "support/faulty_scan_library.h"
 
@@ -15,7 +15,7 @@ namespace {
 // The status record is read into the work buffer, which still holds the part file data sent
 // just before: those bytes must not be taken for the scanner's status.
 TEST(UnfilledRecordsTest, AStatusRecordTheLibraryDoesNotFillReadsAsZeros) {
-  FaultyScanLibrary lib(ScanLib::Instance());
+  FaultyScanLibrary lib(ScanLibraryBinding::Instance());
   lib.Fail("scanReadBuffer", 0, 1, 0, kStatusBufferId);
   EngineFixture fixture;
   fixture.scanLibrary = &lib;

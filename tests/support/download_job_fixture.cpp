@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/download/download_thread.h"
+#include "download/download_thread.h"
 #include "engine/messages.h"
 #include "engine/worker.h"
-#include "package/package_path.h"
+#include "firmware/package_path.h"
 #include "scanner/open_library_thread.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "scanner/search_thread.h"
 
 namespace pellamar {
@@ -24,7 +24,7 @@ void DownloadJobTest::Search(const json& config) {
   std::unique_ptr<FaultyScanLibrary> used;
   if (faultyLibrary) {
     // The old engine goes before the library it calls.
-    used = std::exchange(faultyLibrary, std::make_unique<FaultyScanLibrary>(ScanLib::Instance()));
+    used = std::exchange(faultyLibrary, std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance()));
     scanLibrary = faultyLibrary.get();
   }
   DownloadEngine& e = ResetEngine();
@@ -62,7 +62,7 @@ void DownloadJobTest::ChooseFlashImage(const std::vector<std::string>& paths) {
 }
 
 FaultyScanLibrary& DownloadJobTest::Faulty() {
-  if (!faultyLibrary) faultyLibrary = std::make_unique<FaultyScanLibrary>(ScanLib::Instance());
+  if (!faultyLibrary) faultyLibrary = std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance());
   scanLibrary = faultyLibrary.get();
   return *faultyLibrary;
 }

@@ -1,12 +1,12 @@
 #include "support/engine_fixture.h"
 
 #include "engine/worker.h"
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 
 namespace pellamar {
 
 EngineFixture::EngineFixture(uint64_t startMilliseconds)
-    : clock(startMilliseconds), scanLibrary(&ScanLib::Instance()) {}
+    : clock(startMilliseconds), scanLibrary(&ScanLibraryBinding::Instance()) {}
 
 EngineFixture::~EngineFixture() {
   if (!engine_) return;

@@ -1,5 +1,5 @@
 // A scanner library for unit tests that sits in front of another one (the simulator through
-// ScanLib, or the unloaded binding) and injects faults by switches.
+// ScanLibraryBinding, or the unloaded binding) and injects faults by switches.
 #pragma once
 
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/download/release_info.h"
+#include "download/release_info.h"
 
 namespace pellamar {
 

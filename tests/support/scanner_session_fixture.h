@@ -8,14 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/download/file_transfer.h"
+#include "download/file_transfer.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 
 namespace pellamar {
 
 // Use with TEST_F (or derive a fixture of the test file's own). Start() builds a simulator with
-// one scanner, kScannerName, on the test's virtual clock, opens it through ScanLib as the tool
+// one scanner, kScannerName, on the test's virtual clock, opens it through ScanLibraryBinding as the tool
 // does and sends command 0x80 (update session). The scanner stays present when switched into
 // download mode (`reinitialises` false) unless the changes say otherwise.
 //

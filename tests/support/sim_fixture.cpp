@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "scanner/scan_lib.h"
+#include "scanner/scan_library_binding.h"
 #include "sim/sim_control.h"
 
 namespace pellamar {
@@ -100,7 +100,7 @@ SimFixture::SimFixture(nlohmann::json config, Clock* clock) {
 }
 
 SimFixture::~SimFixture() {
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   if (lib.IsLoaded()) lib.scanCloseLib();
   // A test that drove the simulator directly may have left it open.
   Function<scanCloseLib_fn>("scanCloseLib")();
@@ -165,7 +165,7 @@ bool SimFixture::OpenFirstScanner(int32_t* id) const {
     EXPECT_EQ(result, 0) << name;
     return result == 0;
   };
-  ScanLib& lib = ScanLib::Instance();
+  ScanLibraryBinding& lib = ScanLibraryBinding::Instance();
   int32_t alreadyOpen = 0;
   return step("scanOpenLib", lib.scanOpenLib()) &&
          step("scanGetNextScanner", lib.scanGetNextScanner(id, &alreadyOpen, 1)) &&
@@ -174,7 +174,7 @@ bool SimFixture::OpenFirstScanner(int32_t* id) const {
 
 bool SimFixture::Command(int32_t id, int32_t bufferId, uint8_t second) const {
   const uint8_t data[2] = {0, second};
-  return ScanLib::Instance().scanWriteBuffer(id, data, 1, bufferId, 0, 2) == 0;
+  return ScanLibraryBinding::Instance().scanWriteBuffer(id, data, 1, bufferId, 0, 2) == 0;
 }
 
 void SimFixture::ResetState() const { Function<qelSimReset_fn>("qelSimReset")(); }

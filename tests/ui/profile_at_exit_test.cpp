@@ -1,6 +1,6 @@
 // Two programs ending at the same moment, each writing its recent lists and folders into the one
 // user profile. Each program is a child process of the test that runs the real shut-down
-// (CQelDownloadApp::SaveSettings on a main dialog with the QSettings profile).
+// (Application::SaveSettings on a main dialog with the QSettings profile).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/qel_download_app.h"
+#include "app/application.h"
 #include "engine/download_engine.h"
 #include "platform/recent_file_list.h"
 #include "support/ini_file.h"
-#include "ui/qel_download_dlg.h"
+#include "ui/main_dialog.h"
 #include "ui/qsettings_profile.h"
 
 namespace pellamar {
@@ -38,10 +38,10 @@ using test::ReadIni;
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
   QSettingsProfile profile;
-  DownloadDlgServices services;
+  MainDialogServices services;
   services.profile = &profile;
   services.probeFactoryTool = [] { return false; };
-  CQelDownloadDlg dialog(services);
+  MainDialog dialog(services);
   const std::string root = std::string("/") + who;
   dialog.recentPackages = std::make_unique<RecentFileList>(profile, kSectionRecentPackages);
   dialog.recentParts = std::make_unique<RecentFileList>(profile, kSectionRecentParts);
@@ -54,7 +54,7 @@ using test::ReadIni;
 
   char byte = 'r';
   if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 1) _exit(2);
-  CQelDownloadApp::SaveSettings(dialog);
+  Application::SaveSettings(dialog);
   _exit(0);
 }
 

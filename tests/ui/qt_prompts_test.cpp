@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "platform/headless_prompts.h"
-#include "ui/qel_hw_settings_dlg.h"
-#include "ui/qel_product_settings_dlg.h"
+#include "ui/model_settings_dialog.h"
+#include "ui/product_settings_dialog.h"
 #include "ui/ui_test_app.h"
 
 namespace pellamar {
@@ -146,10 +146,10 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
   bool confirmed = false;
   AskFromWorker([&] { confirmed = prompts.EditModelSettings(form); },
                 [](QWidget* modal) {
-                  auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
+                  auto* dialog = qobject_cast<ModelSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
                   auto* variant =
-                      qobject_cast<QComboBox*>(dialog->Control(CQelHWSettingsDlg::kVariantId));
+                      qobject_cast<QComboBox*>(dialog->Control(ModelSettingsDialog::kVariantId));
                   variant->setCurrentText("C");
                   dialog->accept();
                 });
@@ -161,10 +161,10 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
   const ModelSettingsForm before = form;
   AskFromWorker([&] { confirmed = prompts.EditModelSettings(form); },
                 [](QWidget* modal) {
-                  auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
+                  auto* dialog = qobject_cast<ModelSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
                   auto* variant =
-                      qobject_cast<QComboBox*>(dialog->Control(CQelHWSettingsDlg::kVariantId));
+                      qobject_cast<QComboBox*>(dialog->Control(ModelSettingsDialog::kVariantId));
                   variant->setCurrentText("Z");
                   dialog->reject();
                 });
@@ -195,12 +195,12 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerComeBackWholeOrNotAtAll) {
     bool confirmed = !(row.end == End::Ok);
     AskFromWorker([&] { confirmed = prompts.EditModelSettings(form); },
                   [&](QWidget* modal) {
-                    auto* dialog = qobject_cast<CQelHWSettingsDlg*>(modal);
+                    auto* dialog = qobject_cast<ModelSettingsDialog*>(modal);
                     ASSERT_NE(dialog, nullptr) << row.name;
-                    TypeInto(dialog->Control(CQelHWSettingsDlg::kVariantId), "q");
-                    TypeInto(dialog->Control(CQelHWSettingsDlg::kRevisionId), "7 (07h)");
-                    TypeInto(dialog->Control(CQelHWSettingsDlg::kMacAddressId), "001b2c0000ff");
-                    TypeInto(dialog->Control(CQelHWSettingsDlg::kKeyboardSwitchId), "0a");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kVariantId), "q");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kRevisionId), "7 (07h)");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kMacAddressId), "001b2c0000ff");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kKeyboardSwitchId), "0a");
                     switch (row.end) {
                       case End::Ok: dialog->accept(); break;
                       case End::Cancel: dialog->reject(); break;
@@ -231,10 +231,10 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
   bool confirmed = false;
   AskFromWorker([&] { confirmed = prompts.EditProductSettings(form); },
                 [](QWidget* modal) {
-                  auto* dialog = qobject_cast<CQelProductSettingsDlg*>(modal);
+                  auto* dialog = qobject_cast<ProductSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
                   auto* vendor =
-                      qobject_cast<QComboBox*>(dialog->Control(CQelProductSettingsDlg::kVendorId));
+                      qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorId));
                   vendor->setCurrentIndex(0);
                   dialog->accept();
                 });
@@ -261,11 +261,11 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerComeBackWholeOrNotAtAll) {
     bool confirmed = !(row.end == End::Ok);
     AskFromWorker([&] { confirmed = prompts.EditProductSettings(form); },
                   [&](QWidget* modal) {
-                    auto* dialog = qobject_cast<CQelProductSettingsDlg*>(modal);
+                    auto* dialog = qobject_cast<ProductSettingsDialog*>(modal);
                     ASSERT_NE(dialog, nullptr) << row.name;
-                    qobject_cast<QComboBox*>(dialog->Control(CQelProductSettingsDlg::kVendorId))
+                    qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorId))
                         ->setCurrentIndex(1);
-                    TypeInto(dialog->Control(CQelProductSettingsDlg::kSerialNumberId),
+                    TypeInto(dialog->Control(ProductSettingsDialog::kSerialNumberId),
                              "zq4100000099");
                     switch (row.end) {
                       case End::Ok: dialog->accept(); break;

@@ -13,15 +13,15 @@
 #include <memory>
 #include <vector>
 
-#include "ui/qel_hw_settings_dlg.h"
-#include "ui/qel_product_settings_dlg.h"
+#include "ui/model_settings_dialog.h"
+#include "ui/product_settings_dialog.h"
 #include "ui/ui_test_app.h"
 
 namespace pellamar {
 namespace {
 
-using Hw = CQelHWSettingsDlg;
-using Product = CQelProductSettingsDlg;
+using Hw = ModelSettingsDialog;
+using Product = ProductSettingsDialog;
 
 QComboBox* Combo(QDialog& dialog, int id) { return dialog.findChild<QComboBox*>(QString::number(id)); }
 QLineEdit* Edit(QDialog& dialog, int id) { return dialog.findChild<QLineEdit*>(QString::number(id)); }
@@ -100,8 +100,8 @@ ProductSettingsForm ThreeVendors() {
   return form;
 }
 
-TEST(HwSettingsDlgTest, OffersTheBoardTypeVariantAndRevisionLists) {
-  CQelHWSettingsDlg dialog(UnsetModel());
+TEST(ModelSettingsDialogTest, OffersTheBoardTypeVariantAndRevisionLists) {
+  ModelSettingsDialog dialog(UnsetModel());
   EXPECT_EQ(dialog.windowTitle(), "Change Model Settings");
   QComboBox* board = Combo(dialog, Hw::kBoardTypeId);
   ASSERT_EQ(board->count(), 22);
@@ -131,7 +131,7 @@ TEST(HwSettingsDlgTest, OffersTheBoardTypeVariantAndRevisionLists) {
 
 // Each empty entry alone starts at its list's first item; a given one shows as given (in upper
 // case), selecting its list item when there is one. OK hands back what the controls show.
-TEST(HwSettingsDlgTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
+TEST(ModelSettingsDialogTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
   struct Row {
     const char* board;
     const char* variant;
@@ -153,7 +153,7 @@ TEST(HwSettingsDlgTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
     form.boardType = row.board;
     form.variant = row.variant;
     form.revision = row.revision;
-    CQelHWSettingsDlg dialog(form);
+    ModelSettingsDialog dialog(form);
     const std::string name = std::string(row.board) + "/" + row.variant + "/" + row.revision;
     EXPECT_EQ(Combo(dialog, Hw::kBoardTypeId)->currentText(), row.shownBoard) << name;
     EXPECT_EQ(Combo(dialog, Hw::kVariantId)->currentText(), row.shownVariant) << name;
@@ -168,8 +168,8 @@ TEST(HwSettingsDlgTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
   }
 }
 
-TEST(HwSettingsDlgTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwise) {
-  CQelHWSettingsDlg empty(UnsetModel());
+TEST(ModelSettingsDialogTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwise) {
+  ModelSettingsDialog empty(UnsetModel());
   EXPECT_EQ(Combo(empty, Hw::kBoardTypeId)->currentText(), "SUD");
   EXPECT_EQ(Combo(empty, Hw::kVariantId)->currentText(), "A");
   EXPECT_EQ(Combo(empty, Hw::kRevisionId)->currentText(), "0 (00H)");
@@ -179,7 +179,7 @@ TEST(HwSettingsDlgTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwi
   set.variant = "C";
   set.revision = "7X";  // not in the list: shown as given
   set.macAddress = "00-1B-2C-00-00-11";
-  CQelHWSettingsDlg given(set);
+  ModelSettingsDialog given(set);
   EXPECT_EQ(Combo(given, Hw::kBoardTypeId)->currentText(), "SUK");
   EXPECT_EQ(Combo(given, Hw::kVariantId)->currentText(), "C");
   EXPECT_EQ(Combo(given, Hw::kRevisionId)->currentText(), "7X");
@@ -193,7 +193,7 @@ TEST(HwSettingsDlgTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwi
   EXPECT_EQ(given.Form().keyboardSwitch, "00");
 }
 
-TEST(HwSettingsDlgTest, TheThreeFlagsEnableTheirControls) {
+TEST(ModelSettingsDialogTest, TheThreeFlagsEnableTheirControls) {
   struct Row {
     bool keyboard, mac, board;
   };
@@ -202,7 +202,7 @@ TEST(HwSettingsDlgTest, TheThreeFlagsEnableTheirControls) {
     form.keyboardSwitchEnabled = row.keyboard;
     form.macAddressEnabled = row.mac;
     form.boardTypeEnabled = row.board;
-    CQelHWSettingsDlg dialog(form);
+    ModelSettingsDialog dialog(form);
     EXPECT_EQ(dialog.Control(Hw::kKeyboardSwitchId)->isEnabled(), row.keyboard);
     EXPECT_EQ(dialog.Control(Hw::kMacAddressId)->isEnabled(), row.mac);
     EXPECT_EQ(dialog.Control(Hw::kBoardTypeId)->isEnabled(), row.board);
@@ -211,8 +211,8 @@ TEST(HwSettingsDlgTest, TheThreeFlagsEnableTheirControls) {
   }
 }
 
-TEST(HwSettingsDlgTest, TypedTextTurnsUpperCase) {
-  CQelHWSettingsDlg dialog(UnsetModel());
+TEST(ModelSettingsDialogTest, TypedTextTurnsUpperCase) {
+  ModelSettingsDialog dialog(UnsetModel());
   QLineEdit* keyboard = Edit(dialog, Hw::kKeyboardSwitchId);
   keyboard->clear();
   keyboard->insert("0ab");
@@ -254,9 +254,9 @@ TEST(ServiceDialogsTest, EveryEntryTurnsUpperCase) {
   for (const Row& row : rows) {
     std::unique_ptr<QDialog> dialog;
     if (row.model) {
-      dialog = std::make_unique<CQelHWSettingsDlg>(UnsetModel());
+      dialog = std::make_unique<ModelSettingsDialog>(UnsetModel());
     } else {
-      dialog = std::make_unique<CQelProductSettingsDlg>(ThreeVendors());
+      dialog = std::make_unique<ProductSettingsDialog>(ThreeVendors());
     }
     Type(*dialog, row.id, row.typed);
     EXPECT_EQ(TypingField(*dialog, row.id)->text(), row.shown) << row.id;
@@ -265,7 +265,7 @@ TEST(ServiceDialogsTest, EveryEntryTurnsUpperCase) {
 
 // Enter moves along the tab order; on OK it confirms.
 TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
-  CQelHWSettingsDlg model(UnsetModel());
+  ModelSettingsDialog model(UnsetModel());
   model.show();
   QApplication::setActiveWindow(&model);
   model.Control(Hw::kBoardTypeId)->setFocus();
@@ -280,7 +280,7 @@ TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   EXPECT_EQ(model.result(), QDialog::Accepted);
 
   ProductSettingsForm form;
-  CQelProductSettingsDlg product(form);
+  ProductSettingsDialog product(form);
   product.show();
   QApplication::setActiveWindow(&product);
   product.Control(Product::kVendorId)->setFocus();
@@ -303,13 +303,13 @@ TEST(ServiceDialogsTest, EnterOnEachControlMovesToTheNextOne) {
     Qt::KeyboardModifiers modifiers;
     int to;
   };
-  const auto model = [] { return std::make_unique<CQelHWSettingsDlg>(UnsetModel()); };
+  const auto model = [] { return std::make_unique<ModelSettingsDialog>(UnsetModel()); };
   const auto locked = [] {  // board type and keyboard switch fixed, as during a download
     ModelSettingsForm form = SetModel();
     form.keyboardSwitchEnabled = false;
-    return std::make_unique<CQelHWSettingsDlg>(form);
+    return std::make_unique<ModelSettingsDialog>(form);
   };
-  const auto product = [] { return std::make_unique<CQelProductSettingsDlg>(ThreeVendors()); };
+  const auto product = [] { return std::make_unique<ProductSettingsDialog>(ThreeVendors()); };
   const Row rows[] = {
       {"board type", model, Hw::kBoardTypeId, Qt::Key_Return, Qt::NoModifier, Hw::kVariantId},
       {"variant", model, Hw::kVariantId, Qt::Key_Return, Qt::NoModifier, Hw::kRevisionId},
@@ -371,7 +371,7 @@ TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
   };
   for (const Row& row : rows) {
     const ModelSettingsForm given = UnsetModel();
-    CQelHWSettingsDlg model(given);
+    ModelSettingsDialog model(given);
     Type(model, Hw::kVariantId, {"q"});
     Type(model, Hw::kKeyboardSwitchId, {"1f"});
     Type(model, Hw::kMacAddressId, {"001b2c000011"});
@@ -386,7 +386,7 @@ TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
     EXPECT_TRUE(got.keyboardSwitchEnabled && got.macAddressEnabled && got.boardTypeEnabled)
         << row.name;
 
-    CQelProductSettingsDlg product(ThreeVendors());
+    ProductSettingsDialog product(ThreeVendors());
     Type(product, Product::kSerialNumberId, {"zq4100000099"});
     finish(product, row.end);
     EXPECT_EQ(product.result(), row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
@@ -436,7 +436,7 @@ void ExpectReadingOrder(QDialog& dialog, const std::vector<int>& ids, const QStr
 }
 
 TEST(ServiceDialogsTest, LabelsHeadingAndButtonsStandInTheTextsOrder) {
-  CQelHWSettingsDlg model(SetModel());
+  ModelSettingsDialog model(SetModel());
   ShowActive(model);
   EXPECT_EQ(model.windowTitle(), "Change Model Settings");
   QLabel* heading = LabelWithText(
@@ -456,7 +456,7 @@ TEST(ServiceDialogsTest, LabelsHeadingAndButtonsStandInTheTextsOrder) {
                      "&OK", "&Cancel");
   model.hide();
 
-  CQelProductSettingsDlg product(ThreeVendors());
+  ProductSettingsDialog product(ThreeVendors());
   ShowActive(product);
   EXPECT_EQ(product.windowTitle(), "Change Model Settings");
   ExpectLabelledBy(product, "Vendor ID Text:", Product::kVendorId);
@@ -465,11 +465,11 @@ TEST(ServiceDialogsTest, LabelsHeadingAndButtonsStandInTheTextsOrder) {
   product.hide();
 }
 
-TEST(ProductSettingsDlgTest, WithoutAVendorListOffersNotSupportedAndNoVendor) {
+TEST(ProductSettingsDialogTest, WithoutAVendorListOffersNotSupportedAndNoVendor) {
   ProductSettingsForm form;
   form.vendorText = "ZELMAR";
   form.serialNumber = "ZQ4100000017";
-  CQelProductSettingsDlg dialog(form);
+  ProductSettingsDialog dialog(form);
   QComboBox* vendor = Combo(dialog, Product::kVendorId);
   ASSERT_EQ(vendor->count(), 1);
   EXPECT_EQ(vendor->currentText(), "Not Supported");
@@ -477,7 +477,7 @@ TEST(ProductSettingsDlgTest, WithoutAVendorListOffersNotSupportedAndNoVendor) {
   EXPECT_EQ(Edit(dialog, Product::kSerialNumberId)->text(), "ZQ4100000017");
 }
 
-TEST(ProductSettingsDlgTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) {
+TEST(ProductSettingsDialogTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) {
   struct Row {
     const char* vendorText;
     int selected;             // index in the sorted list, -1 for none
@@ -494,7 +494,7 @@ TEST(ProductSettingsDlgTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) 
     form.hasVendorList = true;
     form.vendorList = {"ZELMAR  \t", "OEM NORTH", "ACME"};
     form.vendorText = row.vendorText;
-    CQelProductSettingsDlg dialog(form);
+    ProductSettingsDialog dialog(form);
     QComboBox* vendor = Combo(dialog, Product::kVendorId);
     ASSERT_EQ(vendor->count(), 3);
     EXPECT_EQ(vendor->itemText(0), "ACME") << "the list is sorted";
@@ -505,12 +505,12 @@ TEST(ProductSettingsDlgTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) 
 
 // The list is sorted as the scanner's entries read, ignoring letter case; entries keep their
 // text, padding included, and a choice hands that text on.
-TEST(ProductSettingsDlgTest, SortsTheVendorListIgnoringCase) {
+TEST(ProductSettingsDialogTest, SortsTheVendorListIgnoringCase) {
   ProductSettingsForm form;
   form.hasVendorList = true;
   form.vendorList = {"zelmar", "OEM North ", "Acme", "oem"};
   form.vendorText = "OEM North";
-  CQelProductSettingsDlg dialog(form);
+  ProductSettingsDialog dialog(form);
   QComboBox* vendor = Combo(dialog, Product::kVendorId);
   EXPECT_EQ(Items(vendor), QStringList({"Acme", "oem", "OEM North ", "zelmar"}));
   EXPECT_EQ(vendor->currentText(), "OEM North ");
@@ -519,12 +519,12 @@ TEST(ProductSettingsDlgTest, SortsTheVendorListIgnoringCase) {
   EXPECT_EQ(dialog.Form().vendorText, "zelmar");
 }
 
-TEST(ProductSettingsDlgTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
+TEST(ProductSettingsDialogTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
   ProductSettingsForm form;
   form.hasVendorList = true;
   form.vendorList = {"ZELMAR", "OEM NORTH  "};
   form.vendorText = "ZELMAR";
-  CQelProductSettingsDlg dialog(form);
+  ProductSettingsDialog dialog(form);
   Combo(dialog, Product::kVendorId)->setCurrentIndex(0);
   QLineEdit* serial = Edit(dialog, Product::kSerialNumberId);
   serial->insert("zq41000000171234");
@@ -539,7 +539,7 @@ TEST(ProductSettingsDlgTest, ChoosingAVendorAndTypingASerialNumberFillTheForm) {
 TEST(ServiceDialogsTest, UntouchedValuesComeBackAsTheScannerHoldsThem) {
   ProductSettingsForm product;
   product.serialNumber = "zq4100000017";
-  CQelProductSettingsDlg productDialog(product);
+  ProductSettingsDialog productDialog(product);
   productDialog.accept();
   EXPECT_EQ(productDialog.Form().serialNumber, "zq4100000017");
 }
@@ -547,7 +547,7 @@ TEST(ServiceDialogsTest, UntouchedValuesComeBackAsTheScannerHoldsThem) {
 // The model settings are checked in upper case only, so the scanner's keyboard switch and MAC
 // text open in upper case, as the lists show theirs: OK without changes passes the checks, also
 // with the keyboard switch disabled. A disabled MAC text (no network page) is left as it is.
-TEST(HwSettingsDlgTest, TheScannersLowerCaseValuesOpenInUpperCase) {
+TEST(ModelSettingsDialogTest, TheScannersLowerCaseValuesOpenInUpperCase) {
   struct Row {
     const char* name;
     const char* keyboard;
@@ -570,7 +570,7 @@ TEST(HwSettingsDlgTest, TheScannersLowerCaseValuesOpenInUpperCase) {
     model.keyboardSwitchEnabled = row.keyboardEnabled;
     model.macAddress = row.mac;
     model.macAddressEnabled = row.macEnabled;
-    CQelHWSettingsDlg dialog(model);
+    ModelSettingsDialog dialog(model);
     EXPECT_EQ(Edit(dialog, Hw::kKeyboardSwitchId)->text().toStdString(), row.keyboardShown);
     EXPECT_EQ(Edit(dialog, Hw::kMacAddressId)->text().toStdString(), row.macShown);
     dialog.accept();
@@ -622,15 +622,15 @@ void ExpectNeat(QDialog& dialog) {
 TEST(ServiceDialogsTest, LookNeat) {
   ModelSettingsForm model = UnsetModel();
   model.macAddress = "00-1B-2C-00-00-11";
-  CQelHWSettingsDlg hw(model);
+  ModelSettingsDialog hw(model);
   hw.show();
-  test::SaveGrab(hw, QStringLiteral("qel_hw_settings_dlg"));
+  test::SaveGrab(hw, QStringLiteral("model_settings_dialog"));
   ExpectNeat(hw);
   hw.hide();
 
-  CQelHWSettingsDlg set(SetModel());  // product id 00-SUD-A05, board type fixed
+  ModelSettingsDialog set(SetModel());  // product id 00-SUD-A05, board type fixed
   set.show();
-  test::SaveGrab(set, QStringLiteral("qel_hw_settings_dlg_set"));
+  test::SaveGrab(set, QStringLiteral("model_settings_dialog_set"));
   ExpectNeat(set);
   set.hide();
 
@@ -639,21 +639,21 @@ TEST(ServiceDialogsTest, LookNeat) {
   product.vendorList = {"ZELMAR", "OEM NORTH"};
   product.vendorText = "ZELMAR";
   product.serialNumber = "ZQ4100000017";
-  CQelProductSettingsDlg identity(product);
+  ProductSettingsDialog identity(product);
   identity.show();
-  test::SaveGrab(identity, QStringLiteral("qel_product_settings_dlg"));
+  test::SaveGrab(identity, QStringLiteral("product_settings_dialog"));
   ExpectNeat(identity);
   identity.hide();
 
-  CQelProductSettingsDlg three(ThreeVendors());
+  ProductSettingsDialog three(ThreeVendors());
   three.show();
-  test::SaveGrab(three, QStringLiteral("qel_product_settings_dlg_three"));
+  test::SaveGrab(three, QStringLiteral("product_settings_dialog_three"));
   ExpectNeat(three);
   three.hide();
 
-  CQelProductSettingsDlg unsupported(ProductSettingsForm{});
+  ProductSettingsDialog unsupported(ProductSettingsForm{});
   unsupported.show();
-  test::SaveGrab(unsupported, QStringLiteral("qel_product_settings_dlg_unsupported"));
+  test::SaveGrab(unsupported, QStringLiteral("product_settings_dialog_unsupported"));
   ExpectNeat(unsupported);
   unsupported.hide();
 }

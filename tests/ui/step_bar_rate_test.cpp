@@ -6,19 +6,18 @@
 #include <QProgressBar>
 #include <string>
 
-#include "download_dlg_fixture.h"
+#include "main_dialog_fixture.h"
 #include "engine/messages.h"
-#include "ui/qel_download_dlg.h"
+#include "ui/main_dialog.h"
 #include "ui/step_bar_rate.h"
 
 namespace pellamar {
 namespace {
 
-using Dlg = CQelDownloadDlg;
-using test::DownloadDlgTest;
+using test::MainDialogTest;
 
-QProgressBar* StepBar(Dlg& dialog) {
-  return qobject_cast<QProgressBar*>(dialog.Control(Dlg::kStepBarId));
+QProgressBar* StepBar(MainDialog& dialog) {
+  return qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kStepBarId));
 }
 
 TEST(StepBarRateTest, ShowsTheTextOnlyWithARate) {
@@ -36,8 +35,8 @@ TEST(StepBarRateTest, ShowsTheTextOnlyWithARate) {
 
 // The worker feeds the engine's meter before it posts UM_PROGRESS; the dialog reads it while
 // handling the message. After the transfer the bar has no text again.
-TEST_F(DownloadDlgTest, TheStepBarShowsTheTransfersRateAndTimeLeft) {
-  Dlg dialog(Services());
+TEST_F(MainDialogTest, TheStepBarShowsTheTransfersRateAndTimeLeft) {
+  MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   TransferMeter& meter = dialog.engine().transferMeter;
   {
@@ -53,7 +52,7 @@ TEST_F(DownloadDlgTest, TheStepBarShowsTheTransfersRateAndTimeLeft) {
     QApplication::processEvents();
     EXPECT_TRUE(StepBar(dialog)->isTextVisible());
     EXPECT_EQ(StepBar(dialog)->text().toStdString(), "19 % - 4.1 MB/s - 0:42 left");
-    test::SaveGrab(dialog, QStringLiteral("qel_download_dlg_rate"));
+    test::SaveGrab(dialog, QStringLiteral("main_dialog_rate"));
   }
   dialog.messageTarget().Post(UM_PROGRESS, 0, 0);
   QApplication::processEvents();
@@ -64,12 +63,12 @@ TEST_F(DownloadDlgTest, TheStepBarShowsTheTransfersRateAndTimeLeft) {
 // An automatic run whose part chunks each take 50 ms of the clock: the progress line on the
 // terminal shows the rate and time left once a second has passed; standard output only holds
 // the messages.
-TEST_F(DownloadDlgTest, TheAutomaticModesProgressLineShowsTheRate) {
+TEST_F(MainDialogTest, TheAutomaticModesProgressLineShowsTheRate) {
   UseFleet({SimFixture::Named("front-desk")});
   test::CurrentFolder beside(
       sim->WritePackage("beside", {{"parts", {{{"name", "main.qel"}, {"size", 3'000'000}}}}}));
   lib->Delay("scanWriteBuffer", clock, 50, 0x85);
-  Dlg dialog(Services());
+  MainDialog dialog(Services());
   dialog.engine().automaticMode = 1;
   dialog.show();
   int code = -1;

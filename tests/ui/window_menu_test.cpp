@@ -16,15 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "download_dlg_fixture.h"
-#include "ui/about_dlg.h"
+#include "main_dialog_fixture.h"
+#include "ui/about_dialog.h"
 
 namespace pellamar {
 namespace {
 
-using Dlg = CQelDownloadDlg;
 using nlohmann::json;
-using test::DownloadDlgTest;
+using test::MainDialogTest;
 
 // The items of a menu in order: "-" for a separator, "text #command" for an item (with " grey"
 // when disabled), "text { ... }" for a popup with its items.
@@ -46,19 +45,19 @@ std::vector<std::string> Items(const QMenu* menu) {
 }
 
 // A subclass that counts the wizard's runs (its seam answers the advanced mode).
-class CountingWizardDlg : public CQelDownloadDlg {
+class CountingWizardDialog : public MainDialog {
  public:
-  using CQelDownloadDlg::CQelDownloadDlg;
+  using MainDialog::MainDialog;
   int runs = 0;
 
  protected:
   int RunWizard() override {
     ++runs;
-    return CQelDownloadDlg::RunWizard();
+    return MainDialog::RunWizard();
   }
 };
 
-class WindowMenuTest : public DownloadDlgTest {};
+class WindowMenuTest : public MainDialogTest {};
 
 TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
   struct Row {
@@ -99,7 +98,7 @@ TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
     profile.WriteString("RD-VERSION", "Download FW Parts", row.fwPartsEnabled ? "Yes" : "");
     profile.WriteString("FACTORY-VERSION", "Change Product ID", row.productIdEnabled ? "Yes" : "");
 
-    CQelDownloadDlg dialog(Services());
+    MainDialog dialog(Services());
     dialog.engine().automaticMode = row.automatic ? 1 : 0;
     dialog.show();
     EXPECT_EQ(Items(dialog.windowMenu().menu()), row.items);
@@ -118,7 +117,7 @@ TEST_F(WindowMenuTest, RecentListsFillTheirPopupsAndThePackageCombo) {
   profile.WriteString("Recent Firmware Packages", "File4", "/pkg/c/release.nfo");
   profile.WriteString("Recent Firmware Parts", "File1", "/fw/main.qel");
 
-  CQelDownloadDlg dialog(Services());
+  MainDialog dialog(Services());
   dialog.show();
   WindowMenu& menu = dialog.windowMenu();
   EXPECT_EQ(Items(menu.recentPackagesMenu()),
@@ -126,7 +125,7 @@ TEST_F(WindowMenuTest, RecentListsFillTheirPopupsAndThePackageCombo) {
                                       "/pkg/c/release.nfo #288"}));
   EXPECT_EQ(Items(menu.recentPartsMenu()), (std::vector<std::string>{"/fw/main.qel #512"}));
 
-  QComboBox* combo = Combo(dialog, Dlg::kPackageComboId);
+  QComboBox* combo = Combo(dialog, MainDialog::kPackageComboId);
   std::vector<std::string> listed;
   for (int i = 0; i < combo->count(); ++i) listed.push_back(combo->itemText(i).toStdString());
   EXPECT_EQ(listed, (std::vector<std::string>{"/pkg/A&B/release.nfo", "/pkg/b/release.nfo",
@@ -150,7 +149,7 @@ TEST_F(WindowMenuTest, ScannerCommandsFollowTheScannerSelection) {
   profile.WriteString("FACTORY-VERSION", "Change Product ID", "Yes");
   profile.WriteString("Recent Firmware Packages", "File1", "/pkg/a/release.nfo");
   UseFleet({SimFixture::Named("one"), SimFixture::Named("two")});
-  CQelDownloadDlg dialog(Services());
+  MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   WindowMenu& menu = dialog.windowMenu();
   const std::vector<int> scannerCommands = {48, 80, 32, 64, 96, 128, 256};
@@ -166,7 +165,7 @@ TEST_F(WindowMenuTest, ScannerCommandsFollowTheScannerSelection) {
   for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << command;
 
   PickScanner(dialog, 1);
-  Button(dialog, Dlg::kSearchId)->click();
+  Button(dialog, MainDialog::kSearchId)->click();
   QApplication::processEvents();
   ASSERT_TRUE(Settle(dialog));
   for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << "after a search " << command;
@@ -176,11 +175,11 @@ TEST_F(WindowMenuTest, ScannerCommandsFollowTheScannerSelection) {
 // The menu opens from the button in the window's top corner, by a right click on the window and
 // by Alt+Space.
 TEST_F(WindowMenuTest, OpensFromItsButtonByRightClickAndByAltSpace) {
-  CQelDownloadDlg dialog(Services());
+  MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   QApplication::setActiveWindow(&dialog);
   QMenu* menu = dialog.windowMenu().menu();
-  auto* button = dialog.findChild<QToolButton*>(Dlg::kWindowMenuButtonName);
+  auto* button = dialog.findChild<QToolButton*>(MainDialog::kWindowMenuButtonName);
   ASSERT_NE(button, nullptr);
   EXPECT_LT(button->geometry().top(), 20) << "in the top corner";
   EXPECT_GT(button->geometry().left(), dialog.width() / 2);
@@ -219,11 +218,11 @@ TEST_F(WindowMenuTest, OpensFromItsButtonByRightClickAndByAltSpace) {
 }
 
 TEST_F(WindowMenuTest, AboutOpensTheAboutBox) {
-  CQelDownloadDlg dialog(Services());
+  MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   QString shown;
   QTimer::singleShot(0, [&shown] {
-    if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+    if (auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget())) {
       shown = about->windowTitle();
       about->accept();
     }
@@ -238,7 +237,7 @@ TEST_F(WindowMenuTest, RunDownloadWizardRunsTheWizardUnlessAWorkerRuns) {
   const std::string current = Folder() + "/current";
   test::WriteFile(current + "/release.nfo");
   test::CurrentFolder inCurrent(current);
-  CountingWizardDlg dialog(Services());
+  CountingWizardDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   ASSERT_EQ(dialog.runs, 1);
   QAction* wizard = dialog.windowMenu().Action(WindowMenu::kRunWizard);

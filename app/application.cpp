@@ -1,0 +1,107 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "terminal/command_line.h"
+#include "app/first_paint_probe.h"
+#include "app/signal_watcher.h"
+#include "app/size_hint_warning_filter.h"
+#include "app/wizard_run.h"
+#include "engine/download_engine.h"
+#include "ui/artwork.h"
+#include "engine/worker.h"
+#include "ui/main_dialog.h"
+
+namespace pellamar {
+namespace {
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+void TakeRecentList(std::unique_ptr<RecentFileList>& list, std::vector<ProfileValue>& values) {
+  if (!list) return;
+  const std::vector<ProfileValue> entries = list->Values();
+  values.insert(values.end(), entries.begin(), entries.end());
+  list.reset();
+}
+
+}  // namespace
+
+Application::Application(int argc, char** argv, std::string scannerKey)
+    : argc_(argc), argv_(argv), scannerKey_(std::move(scannerKey)) {}
+
+bool Application::PrepareDisplay(const std::string& commandLine) {
+  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
+  if (ParseOptions(commandLine).automaticMode) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }
+  std::fputs(
+      "Pellamar needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+      "Only the automatic mode (-a, -d or -o) runs without one.\n",
+      stderr);
+  return false;
+}
+
+void Application::SaveSettings(MainDialog& dialog) {
+  // Everything in one write, so that of two programs ending at the same moment one program's
+  // lists and folders stay whole rather than a mix of both.
+  std::vector<ProfileValue> values;
+  TakeRecentList(dialog.recentPackages, values);
+  TakeRecentList(dialog.recentParts, values);
+  DownloadEngine& engine = dialog.engine();
+  // An empty folder is never written, so an older value survives.
+  if (!engine.packageBesideProgram && !engine.lastFwPartPath.empty()) {
+    values.push_back({kSectionSettings, kKeyLastFwPart, engine.lastFwPartPath});
+  }
+  if (!engine.packageBesideProgram && !engine.lastDataFilePath.empty()) {
+    values.push_back({kSectionSettings, kKeyLastDataFile, engine.lastDataFilePath});
+  }
+  if (!values.empty()) engine.profile().WriteStrings(values);  // failures at exit are not reported
+}
+
+int Application::InitInstance() {
+  const std::string commandLine = JoinArguments(argc_, argv_);
+  if (!PrepareDisplay(commandLine)) return 1;
+
+  DropSizeHintWarnings();
+  // Qt sees only the program name: the command line belongs to the program's own options.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv_[0], nullptr};
+  QApplication application(qtArgc, qtArgv);
+  QApplication::setOrganizationName(QStringLiteral("Zelmar"));
+  QApplication::setApplicationName(QStringLiteral("Pellamar"));
+  QApplication::setApplicationVersion(QStringLiteral("3.22"));
+  QApplication::setWindowIcon(ProgramIcon());
+
+  int exitCode = 0;
+  // Made just before the dialog runs and kept until the dialog, which closes the scanner library,
+  // is gone: a signal in between cannot end the process with a scanner or the library held.
+  std::optional<SignalWatcher> signalWatcher;
+  {
+    MainDialogServices services;
+    services.runWizard = RunWizardSheet;
+    MainDialog dialog(std::move(services));
+    ApplyCommandLine(dialog.engine(), commandLine);
+    dialog.engine().scannerKey = scannerKey_;
+    if (IsSet(kFirstPaintVariable)) ReportFirstPaint(dialog, [&dialog] { dialog.RequestEnd(0); });
+    signalWatcher.emplace([&dialog] { dialog.Interrupt(); },
+                          [&dialog] { return IsWorkerRunning(dialog.engine()); });
+    exitCode = dialog.exec();
+    signalWatcher->Disarm();
+    SaveSettings(dialog);
+  }
+  // A run cut short by a signal ends with 1, whatever the dialog chose at its end.
+  if (signalWatcher->interrupted()) exitCode = 1;
+  signalWatcher.reset();
+  return exitCode;
+}
+
+}  // namespace pellamar

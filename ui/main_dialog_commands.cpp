@@ -1,0 +1,293 @@
+// The main dialog's window menu commands: the file choices and their jobs, the device details,
+// the service jobs, the recent lists' items, the wizard's return and About.
+#include <QComboBox>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/worker.h"
+#include "service/device_details.h"
+#include "platform/path_utils.h"
+#include "platform/recent_file_list.h"
+#include "ui/about_dialog.h"
+#include "ui/file_chooser.h"
+#include "ui/main_dialog.h"
+#include "ui/window_menu.h"
+
+namespace pellamar {
+
+// What choosing the files of a job (commands 80 and 32) offers in the open-file dialog, where it
+// keeps the answer, and the question that confirms several files.
+struct JobFileChoice {
+  const char* title;
+  const char* filterName;
+  const char* filterPattern;
+  const char* defaultSuffix;
+  const char* questionHeader;
+  std::string DownloadEngine::*folder;  // start folder, and the remembered one afterwards
+  std::array<std::string, kMaxFiles> DownloadEngine::*files;
+  int32_t DownloadEngine::*count;
+  bool fwParts;  // the "flash-" test, and a single file goes to the recent parts
+};
+
+namespace {
+
+// Command numbers are compared without their lowest four bits, which the platform uses.
+constexpr int kCommandMask = ~0xF;
+constexpr int kCommandStep = 16;
+constexpr const char* kFlashMarker = "flash-";
+constexpr const char* kNoScanner = "No valid scanner selected!";
+constexpr const char* kNoDownloadScanner = "No valid download scanner selected!";
+
+const JobFileChoice kDataFileChoice = {
+    "Select Data File(s)",
+    "Data Files",
+    "*.*",
+    "",
+    "Do you want to download selected files ?\r\n\r\n",
+    &DownloadEngine::lastDataFilePath,
+    &DownloadEngine::dataFiles,
+    &DownloadEngine::dataFileCount,
+    false,
+};
+
+const JobFileChoice kFwPartChoice = {
+    "Select Firmware Part",
+    "FirmwareParts",
+    "*.qel",
+    "qel",
+    "Do you want to download selected firmware parts ?\r\n\r\n",
+    &DownloadEngine::lastFwPartPath,
+    &DownloadEngine::fwPartFiles,
+    &DownloadEngine::fwPartCount,
+    true,
+};
+
+// The service jobs: command, kept message, maintenanceJob.
+struct ServiceJob {
+  int command;
+  const char* message;
+  int32_t job;
+};
+constexpr ServiceJob kServiceJobs[] = {
+    {WindowMenu::kModelSettings, "Model Settings Change selected.", 1},
+    {WindowMenu::kMoreModelSettings, "More model Settings Change selected.", 2},
+    {WindowMenu::kErase, "Erese Parameter Blocks selected.", 3},
+};
+
+// The folder of a chosen file: its path up to, not including, the separator before its name (the
+// root folder keeps its separator).
+std::string ChosenFolder(const std::string& path) {
+  std::string folder = PathFolder(path);
+  if (folder.size() > 1) folder.pop_back();
+  return folder;
+}
+
+void MarkFlashImage(DownloadEngine& engine, const std::string& path) {
+  if (path.find(kFlashMarker) != std::string::npos) engine.flashImageMode = 1;
+}
+
+}  // namespace
+
+const MainDialog::CommandEntry MainDialog::kCommandMap[] = {
+    {WindowMenu::kAbout, WindowMenu::kAbout, &MainDialog::OnAbout},
+    {WindowMenu::kRunWizard, WindowMenu::kRunWizard, &MainDialog::OnRunWizard},
+    {WindowMenu::kFwParts, WindowMenu::kFwParts, &MainDialog::OnChooseFwParts},
+    {WindowMenu::kDeviceDetails, WindowMenu::kDeviceDetails, &MainDialog::OnDeviceDetails},
+    {WindowMenu::kModelSettings, WindowMenu::kModelSettings, &MainDialog::OnServiceJob},
+    {WindowMenu::kMoreModelSettings, WindowMenu::kMoreModelSettings,
+     &MainDialog::OnServiceJob},
+    {WindowMenu::kErase, WindowMenu::kErase, &MainDialog::OnServiceJob},
+    {WindowMenu::kDataFiles, WindowMenu::kDataFiles, &MainDialog::OnDataFiles},
+    {WindowMenu::kRecentPackageFirst, WindowMenu::kRecentPartFirst - 1,
+     &MainDialog::OnRecentPackage},
+    {WindowMenu::kRecentPartFirst, WindowMenu::kNoPackages - 1, &MainDialog::OnRecentPart},
+};
+
+void MainDialog::OnSysCommand(int command) {
+  const int c = command & kCommandMask;
+  for (const CommandEntry& entry : kCommandMap) {
+    if (c >= entry.first && c <= entry.last) {
+      (this->*entry.handler)(c);
+      return;
+    }
+  }
+  // Any other number (the greyed placeholders among them) has nothing of the dialog's own.
+}
+
+void MainDialog::Warn(const std::string& text) {
+  engine_->prompts().MessageBox(text, "", PromptIcon::Warning, PromptButtons::Ok);
+}
+
+void MainDialog::OnAbout(int) {
+  AboutDialog about(this);
+  about.exec();
+}
+
+void MainDialog::OnRunWizard(int) {
+  DownloadEngine& engine = *engine_;
+  // The wizard must not start a worker of its own while one of the dialog's runs.
+  if (engine.dialogState == kStateSearching || engine.dialogState == kStateBusy) return;
+  engine.wizardMode = 1;
+  target_.Post(UM_AUTOSTART, 0, 0);
+}
+
+void MainDialog::OnChooseFwParts(int) {
+  if (ChooseJobFiles(kFwPartChoice)) {
+    StartFwPartDownload(1);
+  } else {
+    engine_->flashImageMode = 0;  // no job was started with the files chosen
+  }
+}
+
+void MainDialog::OnDataFiles(int) {
+  if (!IsSupportedScannerSelected()) {
+    Warn(kNoScanner);
+    return;
+  }
+  if (!ChooseJobFiles(kDataFileChoice)) return;
+  ShowMessage(true, "Data file download selected.");
+  engine_->dataFilesJob = 1;
+  StartCommandJob();
+}
+
+void MainDialog::OnServiceJob(int command) {
+  if (!IsSupportedScannerSelected()) {
+    Warn(kNoScanner);
+    return;
+  }
+  for (const ServiceJob& job : kServiceJobs) {
+    if (job.command != command) continue;
+    ShowMessage(true, job.message);
+    engine_->maintenanceJob = job.job;
+    StartCommandJob();
+    return;
+  }
+}
+
+void MainDialog::OnDeviceDetails(int) {
+  DownloadEngine& engine = *engine_;
+  const int index = scannerSelector_->currentIndex() - 1;
+  if (index < 0 || index >= kMaxScanners) return;
+  // The library is called on this thread: never beside a worker (the command is greyed then).
+  if (IsWorkerRunning(engine)) return;
+  std::string text;
+  const bool read =
+      ReadDeviceDetails(engine.scanLib(), engine.scanners[static_cast<size_t>(index)], text);
+  engine.prompts().MessageBox(text, "", read ? PromptIcon::Information : PromptIcon::Error,
+                              PromptButtons::Ok);
+}
+
+// The item's text shows each '&' doubled: the path comes from the list entry the item stands for.
+void MainDialog::OnRecentPackage(int command) {
+  if (!recentPackages) return;
+  const std::string& path =
+      (*recentPackages)[(command - WindowMenu::kRecentPackageFirst) / kCommandStep];
+  if (path.empty()) return;
+  packageCombo_->setEditText(QString::fromStdString(path));
+  UpdatePackageFromCombo();
+}
+
+void MainDialog::OnRecentPart(int command) {
+  DownloadEngine& engine = *engine_;
+  if (!recentParts) return;
+  const std::string path = (*recentParts)[(command - WindowMenu::kRecentPartFirst) / kCommandStep];
+  if (path.empty()) return;
+  engine.fwPartFiles[0] = path;
+  engine.fwPartCount = 1;
+  engine.flashImageMode = 0;
+  MarkFlashImage(engine, path);
+  if (IsSupportedScannerSelected()) {
+    StartFwPartDownload(1);
+  } else {
+    engine.flashImageMode = 0;
+    Warn(kNoDownloadScanner);
+  }
+}
+
+bool MainDialog::ChooseJobFiles(const JobFileChoice& choice) {
+  DownloadEngine& engine = *engine_;
+  if (!IsSupportedScannerSelected()) {
+    Warn(kNoDownloadScanner);
+    return false;
+  }
+  FileChoiceRequest request;
+  request.title = choice.title;
+  request.filterName = choice.filterName;
+  request.filterPattern = choice.filterPattern;
+  request.defaultSuffix = choice.defaultSuffix;
+  request.start = engine.*choice.folder;
+  request.multiple = true;
+  const std::vector<std::string> chosen = fileChooser_->ChooseFiles(this, request);
+  if (chosen.empty()) return false;
+
+  engine.*choice.folder = ChosenFolder(chosen.front());
+  // The flag describes the files chosen now, not those of an earlier job.
+  if (choice.fwParts) engine.flashImageMode = 0;
+  std::array<std::string, kMaxFiles>& files = engine.*choice.files;
+  int32_t& count = engine.*choice.count;
+  if (chosen.size() == 1) {
+    files[0] = chosen.front();
+    count = 1;
+    if (choice.fwParts) {
+      if (recentParts) {
+        recentParts->Add(chosen.front());
+        RefreshRecentParts();
+      }
+      MarkFlashImage(engine, chosen.front());
+    }
+    return true;
+  }
+
+  // Further files than the list holds are left out without a word.
+  count = 0;
+  std::string question = choice.questionHeader;
+  for (const std::string& path : chosen) {
+    if (count == kMaxFiles) break;
+    files[static_cast<size_t>(count)] = path;
+    if (choice.fwParts) MarkFlashImage(engine, path);
+    question += path + "\r\n";
+    ++count;
+  }
+  return count <= 1 || engine.prompts().MessageBox(question, "", PromptIcon::Question,
+                                                   PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
+void MainDialog::StartFwPartDownload(int fromMenu) {
+  DownloadEngine& engine = *engine_;
+  if (!engine.automaticMode && engine.flashImageMode) {
+    const int index = scannerSelector_->currentIndex() - 1;
+    const bool network = index >= 0 && index < kMaxScanners &&
+                         engine.scanners[static_cast<size_t>(index)].connectionKind ==
+                             kConnectionNetwork;
+    const char* refusal = nullptr;
+    if (fromMenu == 0 && network) {
+      refusal =
+          "Your scanner is a network connected scanner. You can't update flash images over "
+          "Ethernet\n";
+    } else if (engine.scannerCount > 1) {
+      refusal =
+          "You can't update flash image when you have more than one scanner connected to your "
+          "PC\n";
+    }
+    if (refusal != nullptr) {
+      Warn(refusal);
+      engine.flashImageMode = 0;  // the image's job never started
+      if (engine.commandLineParts) RequestEnd(1);
+      return;
+    }
+  }
+  ShowMessage(true, engine.fwPartCount == 1
+                        ? "FW Part download selected (" + engine.fwPartFiles[0] + ")."
+                        : std::string("FW Part download selected (multiple files)."));
+  engine.fwPartsJob = 1;
+  StartCommandJob();
+}
+
+void MainDialog::StartCommandJob() {
+  SetState(kStateReady);
+  OnDownload();
+}
+
+}  // namespace pellamar
