@@ -50,7 +50,7 @@ std::vector<json> OlderFleet(int count) {
   return fleet;
 }
 
-class WizardPage3Test : public WizardTest {
+class ScannerSelectionPageTest : public WizardTest {
  protected:
   static QListWidget* List(WizardSheet& sheet) {
     return PageControl<QListWidget>(sheet, kScannerPage, ScannerSelectionPage::kListId);
@@ -190,7 +190,7 @@ void ExpectBoxes(const std::vector<PromptRecord>& boxes, const std::vector<Expec
 // Every text of the page: while searching and cancelling, after the search by what it found (the
 // list, its title, the info line, the hint, the page's boxes), and the boxes the user's choices
 // and the flash image refusals raise.
-TEST_F(WizardPage3Test, TextsBySituation) {
+TEST_F(ScannerSelectionPageTest, TextsBySituation) {
   const std::string plain = "Detected scanners";
   const std::string marked = "Detected scanners   (scanners marked with ** are already updated)";
   const std::string refresh = "Click Refresh to search for scanners or click Cancel to quit.";
@@ -313,7 +313,7 @@ TEST_F(WizardPage3Test, TextsBySituation) {
 
 // While the search runs the list is disabled and holds only the searching line, no button but
 // Cancel is offered and "&Advanced Mode" is greyed; the search's end gives all of them back.
-TEST_F(WizardPage3Test, SearchingStateHoldsTheUserBack) {
+TEST_F(ScannerSelectionPageTest, SearchingStateHoldsTheUserBack) {
   UseFleet({Older("alpha"), Updated("beta"), Older("gamma")});
   EnableFwParts();  // the window menu has "&Advanced Mode"
   UsePackage();
@@ -344,7 +344,7 @@ TEST_F(WizardPage3Test, SearchingStateHoldsTheUserBack) {
 
 // The bar steps 20, 40 ... 100, 20 once per progress message of the library opening and the
 // search, whatever percent they carry; a new search starts again at 20.
-TEST_F(WizardPage3Test, ProgressBarStepsDuringTheSearch) {
+TEST_F(ScannerSelectionPageTest, ProgressBarStepsDuringTheSearch) {
   UseFleet(OlderFleet(6));
   UsePackage();
   RunWizard(kWelcomePage, [&](WizardSheet& sheet) {
@@ -369,7 +369,7 @@ TEST_F(WizardPage3Test, ProgressBarStepsDuringTheSearch) {
 
 // A part file run comes to the page straight from the welcome page: no Back, and no scanner is
 // marked or refused, even one at the build of a package beside the program.
-TEST_F(WizardPage3Test, PartFileRunHasNoBackAndNoMarks) {
+TEST_F(ScannerSelectionPageTest, PartFileRunHasNoBackAndNoMarks) {
   UseFleet({Older("alpha"), Updated("beta")});
   UsePackage();
   UsePartFiles();
@@ -390,7 +390,7 @@ TEST_F(WizardPage3Test, PartFileRunHasNoBackAndNoMarks) {
 
 // Back leads to where the run came from: the connect page, or the welcome page of a flash image
 // run (which skipped the connect page on its way here).
-TEST_F(WizardPage3Test, BackGoesWhereTheRunCameFrom) {
+TEST_F(ScannerSelectionPageTest, BackGoesWhereTheRunCameFrom) {
   struct Row {
     bool flash;
     int nextClicks;
@@ -417,7 +417,7 @@ TEST_F(WizardPage3Test, BackGoesWhereTheRunCameFrom) {
 }
 
 // Each activation searches again and forgets the earlier choice.
-TEST_F(WizardPage3Test, ComingBackSearchesAgain) {
+TEST_F(ScannerSelectionPageTest, ComingBackSearchesAgain) {
   RunPackage({Older("alpha"), Older("beta")}, [&](WizardSheet& sheet) {
     ClickLine(sheet, 1);
     ASSERT_TRUE(Click(sheet, kNextId));
@@ -441,7 +441,7 @@ TEST_F(WizardPage3Test, ComingBackSearchesAgain) {
 
 // Three scanners, one already updated: its line is marked, and choosing it brings the box and
 // takes it back out, also beside other chosen lines.
-TEST_F(WizardPage3Test, MarkedScannerCannotBeChosen) {
+TEST_F(ScannerSelectionPageTest, MarkedScannerCannotBeChosen) {
   RunPackage({Older("alpha"), Updated("beta"), Older("gamma")}, [&](WizardSheet& sheet) {
     EXPECT_TRUE(List(sheet)->item(1)->text().endsWith(QStringLiteral("**")));
     CtrlClick(sheet, 1);
@@ -469,7 +469,7 @@ TEST_F(WizardPage3Test, MarkedScannerCannotBeChosen) {
 }
 
 // All scanners updated: Refresh or Cancel, never Next, whatever the user clicks.
-TEST_F(WizardPage3Test, AllMarkedNeverOffersNext) {
+TEST_F(ScannerSelectionPageTest, AllMarkedNeverOffersNext) {
   RunPackage({Updated("alpha"), Updated("beta")}, [&](WizardSheet& sheet) {
     EXPECT_EQ(prompts.BoxCount(), 1u);
     EXPECT_FALSE(Offered(sheet, kNextId));
@@ -485,7 +485,7 @@ TEST_F(WizardPage3Test, AllMarkedNeverOffersNext) {
 
 // At most four: a fifth line added is refused and the four stay chosen; a range that goes beyond
 // four, by one line or by more, returns to the choice made before it, in the list as in the engine.
-TEST_F(WizardPage3Test, FifthSelectionIsRefused) {
+TEST_F(ScannerSelectionPageTest, FifthSelectionIsRefused) {
   struct Range {
     const char* what;
     std::vector<int> chosen;  // a click on the first, Ctrl-clicks on the rest
@@ -527,7 +527,7 @@ TEST_F(WizardPage3Test, FifthSelectionIsRefused) {
 }
 
 // A double-click presses Next only when it leaves exactly the double-clicked line chosen.
-TEST_F(WizardPage3Test, DoubleClickPressesNextForOneLine) {
+TEST_F(ScannerSelectionPageTest, DoubleClickPressesNextForOneLine) {
   struct Row {
     const char* what;
     std::vector<int> clicked;  // first a click, then Ctrl-clicks (a second one takes a line out)
@@ -560,7 +560,7 @@ TEST_F(WizardPage3Test, DoubleClickPressesNextForOneLine) {
 // The restore boxes of a flash image run: shown unchecked, enabled by what the search found
 // stored in the scanner; Next writes the restore flags from them. Without a flash image they
 // stay hidden and Next clears both flags, which the search had set.
-TEST_F(WizardPage3Test, RestoreBoxesFollowWhatTheScannerStores) {
+TEST_F(ScannerSelectionPageTest, RestoreBoxesFollowWhatTheScannerStores) {
   struct Row {
     const char* what;
     bool flash;
@@ -620,7 +620,7 @@ TEST_F(WizardPage3Test, RestoreBoxesFollowWhatTheScannerStores) {
 
 // A flash image run goes on only with exactly one scanner that is not on the network; otherwise
 // the box, and the wizard ends as cancelled without leaving the page.
-TEST_F(WizardPage3Test, FlashImageNeedsOneLocalScanner) {
+TEST_F(ScannerSelectionPageTest, FlashImageNeedsOneLocalScanner) {
   const std::vector<std::vector<json>> fleets = {
       {Older("alpha"), Older("beta")},
       {SimFixture::NetworkScanner("net", "10.0.0.7", "net-host")},
@@ -642,7 +642,7 @@ TEST_F(WizardPage3Test, FlashImageNeedsOneLocalScanner) {
 // Cancel during the library opening or the search asks the worker to stop; the wizard stays
 // until the worker has reported, then ends as cancelled, without starting the search after an
 // opening.
-TEST_F(WizardPage3Test, CancelWhileSearchingWaitsForTheWorker) {
+TEST_F(ScannerSelectionPageTest, CancelWhileSearchingWaitsForTheWorker) {
   for (const char* held : {"scanOpenLib", "scanInquiry"}) {
     SCOPED_TRACE(held);
     UseFleet({Older("alpha")});
@@ -668,7 +668,7 @@ TEST_F(WizardPage3Test, CancelWhileSearchingWaitsForTheWorker) {
 }
 
 // A library that cannot be opened: its box, then "No scanners found!" at once, Refresh and Back.
-TEST_F(WizardPage3Test, LibraryNotOpenOffersRefresh) {
+TEST_F(ScannerSelectionPageTest, LibraryNotOpenOffersRefresh) {
   UseFleet({Older("alpha")}, {{"openResult", -111}});
   UsePackage();
   RunWizard(kWelcomePage, [&](WizardSheet& sheet) {
@@ -684,7 +684,7 @@ TEST_F(WizardPage3Test, LibraryNotOpenOffersRefresh) {
 }
 
 // Refresh searches again and lists what is found now; Back and Next wait for the new list.
-TEST_F(WizardPage3Test, RefreshSearchesAgain) {
+TEST_F(ScannerSelectionPageTest, RefreshSearchesAgain) {
   RunPackage({Older("alpha")}, [&](WizardSheet& sheet) {
     ClickLine(sheet, 0);
     ASSERT_TRUE(Offered(sheet, kNextId));

@@ -1,6 +1,6 @@
 // The wizard on test doubles: a real WizardSheet with the six pages, the simulator behind a
 // fault-injecting library in virtual time, an in-memory profile, scripted prompts and a recording
-// main window. Header-only, for the test programs in tests/ui/wizard.
+// main window. Header-only, for the test programs in tests/wizard.
 #pragma once
 
 #include <gtest/gtest.h>
