@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,12 +120,19 @@ class MainDialogTest : public ::testing::Test {
 
   // Runs the event loop until the dialog has settled: no worker runs, the state is neither
   // Searching nor Busy, and the run has shown a text (so the first search has begun and ended).
+  // A request the last handler posted (the search after a job) runs before the dialog counts as
+  // settled, however the event loop happened to split the work.
   static bool Settle(MainDialog& dialog) {
-    return ProcessEventsUntil([&] {
+    const auto settled = [&] {
       const int32_t state = dialog.engine().dialogState;
       return !IsWorkerRunning(dialog.engine()) && state != kStateSearching &&
              state != kStateBusy && !dialog.messageLog().empty();
-    });
+    };
+    do {
+      if (!ProcessEventsUntil(settled)) return false;
+      QCoreApplication::sendPostedEvents();
+    } while (!settled());
+    return true;
   }
   // Shows the dialog and lets its first search end.
   static bool ShowAndSettle(MainDialog& dialog) {
