@@ -28,7 +28,7 @@ struct JobFileChoice {
   std::string DownloadEngine::*folder;  // start folder, and the remembered one afterwards
   std::array<std::string, kMaxFiles> DownloadEngine::*files;
   int32_t DownloadEngine::*count;
-  bool fwParts;  // the "flash-" test, and a single file goes to the recent parts
+  bool fwParts;  // a single file goes to the recent parts
 };
 
 namespace {
@@ -84,8 +84,13 @@ std::string ChosenFolder(const std::string& path) {
   return folder;
 }
 
-void MarkFlashImage(DownloadEngine& engine, const std::string& path) {
-  if (path.find(kFlashMarker) != std::string::npos) engine.flashImageMode = 1;
+// The job sends a flash image when one of its part files is one.
+int32_t ChosenFlashImage(const DownloadEngine& engine) {
+  for (int32_t i = 0; i < engine.fwPartCount && i < kMaxFiles; ++i) {
+    const std::string& path = engine.fwPartFiles[static_cast<size_t>(i)];
+    if (path.find(kFlashMarker) != std::string::npos) return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -134,11 +139,7 @@ void MainDialog::OnRunWizard(int) {
 }
 
 void MainDialog::OnChooseFwParts(int) {
-  if (ChooseJobFiles(kFwPartChoice)) {
-    StartFwPartDownload(1);
-  } else {
-    engine_->flashImageMode = 0;  // no job was started with the files chosen
-  }
+  if (ChooseJobFiles(kFwPartChoice)) StartFwPartDownload(1);
 }
 
 void MainDialog::OnDataFiles(int) {
@@ -196,12 +197,9 @@ void MainDialog::OnRecentPart(int command) {
   if (path.empty()) return;
   engine.fwPartFiles[0] = path;
   engine.fwPartCount = 1;
-  engine.flashImageMode = 0;
-  MarkFlashImage(engine, path);
   if (IsSupportedScannerSelected()) {
     StartFwPartDownload(1);
   } else {
-    engine.flashImageMode = 0;
     Warn(kNoDownloadScanner);
   }
 }
@@ -223,8 +221,6 @@ bool MainDialog::ChooseJobFiles(const JobFileChoice& choice) {
   if (chosen.empty()) return false;
 
   engine.*choice.folder = ChosenFolder(chosen.front());
-  // The flag describes the files chosen now, not those of an earlier job.
-  if (choice.fwParts) engine.flashImageMode = 0;
   std::array<std::string, kMaxFiles>& files = engine.*choice.files;
   int32_t& count = engine.*choice.count;
   if (chosen.size() == 1) {
@@ -235,7 +231,6 @@ bool MainDialog::ChooseJobFiles(const JobFileChoice& choice) {
         recentParts->Add(chosen.front());
         RefreshRecentParts();
       }
-      MarkFlashImage(engine, chosen.front());
     }
     return true;
   }
@@ -246,7 +241,6 @@ bool MainDialog::ChooseJobFiles(const JobFileChoice& choice) {
   for (const std::string& path : chosen) {
     if (count == kMaxFiles) break;
     files[static_cast<size_t>(count)] = path;
-    if (choice.fwParts) MarkFlashImage(engine, path);
     question += path + "\r\n";
     ++count;
   }
@@ -256,6 +250,9 @@ bool MainDialog::ChooseJobFiles(const JobFileChoice& choice) {
 
 void MainDialog::StartFwPartDownload(int fromMenu) {
   DownloadEngine& engine = *engine_;
+  // The flag describes the files of the job being started (the command line's are set already);
+  // every job's end clears it.
+  if (fromMenu != 0) engine.flashImageMode = ChosenFlashImage(engine);
   if (!engine.automaticMode && engine.flashImageMode) {
     const int index = scannerSelector_->currentIndex() - 1;
     const bool network = index >= 0 && index < kMaxScanners &&
