@@ -19,7 +19,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(ProgramIcon().pixmap(48, 48));
   auto* version = new QLabel(QStringLiteral("Firmware Download Version 3.22"), this);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QString::number(kOkId));
+  ok->setObjectName(QString::fromLatin1(kOkButton));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -10,8 +10,7 @@ class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kDialogId = 100;
-  static constexpr int kOkId = 1;
+  static constexpr const char* kOkButton = "okButton";
 
   explicit AboutDialog(QWidget* parent = nullptr);
 };

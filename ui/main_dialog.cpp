@@ -36,15 +36,15 @@ constexpr int kPercentMax = 100;
 constexpr const char* kBaseTitle = "Scanner Firmware Download";
 constexpr const char* kPackageFileName = "release.nfo";
 
-QPushButton* MakeButton(int id, const QString& text, QWidget* parent) {
+QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::number(id));
+  button->setObjectName(QString::fromLatin1(name));
   return button;
 }
 
-QProgressBar* MakeBar(int id, QWidget* parent) {
+QProgressBar* MakeBar(const char* name, QWidget* parent) {
   auto* bar = new QProgressBar(parent);
-  bar->setObjectName(QString::number(id));
+  bar->setObjectName(QString::fromLatin1(name));
   bar->setRange(0, kPercentMax);
   bar->setValue(0);
   bar->setTextVisible(false);
@@ -116,31 +116,31 @@ MainDialog::MainDialog(MainDialogServices services, QWidget* parent)
 
 void MainDialog::BuildControls() {
   scannerSelector_ = new QComboBox(this);
-  scannerSelector_->setObjectName(QString::number(kScannerSelectorId));
+  scannerSelector_->setObjectName(QString::fromLatin1(kScannerSelector));
   scannerSelector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   scannerSelector_->setMinimumContentsLength(40);
-  search_ = MakeButton(kSearchId, QStringLiteral("&Search"), this);
-  download_ = MakeButton(kDownloadId, QStringLiteral("Download"), this);
+  search_ = MakeButton(kSearchButton, QStringLiteral("&Search"), this);
+  download_ = MakeButton(kDownloadButton, QStringLiteral("Download"), this);
   download_->setDefault(true);
   download_->setEnabled(false);
 
   packageCombo_ = new QComboBox(this);
-  packageCombo_->setObjectName(QString::number(kPackageComboId));
+  packageCombo_->setObjectName(QString::fromLatin1(kPackageCombo));
   packageCombo_->setEditable(true);
   packageCombo_->setInsertPolicy(QComboBox::NoInsert);
   packageCombo_->setCompleter(nullptr);
   packageCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   packageCombo_->setMinimumContentsLength(40);
-  browse_ = MakeButton(kBrowseId, QStringLiteral("&Browse"), this);
-  exit_ = MakeButton(kExitId, QStringLiteral("E&xit"), this);
+  browse_ = MakeButton(kBrowseButton, QStringLiteral("&Browse"), this);
+  exit_ = MakeButton(kExitButton, QStringLiteral("E&xit"), this);
 
   messageArea_ = new QPlainTextEdit(this);
-  messageArea_->setObjectName(QString::number(kMessageAreaId));
+  messageArea_->setObjectName(QString::fromLatin1(kMessageArea));
   messageArea_->setReadOnly(true);
   messageArea_->setTabChangesFocus(true);
   messageArea_->setFixedHeight(4 * messageArea_->fontMetrics().lineSpacing() + 10);
-  stepBar_ = MakeBar(kStepBarId, this);
-  overallBar_ = MakeBar(kOverallBarId, this);
+  stepBar_ = MakeBar(kStepBar, this);
+  overallBar_ = MakeBar(kOverallBar, this);
 
   windowMenuButton_ = new QToolButton(this);
   windowMenuButton_->setObjectName(QString::fromUtf8(kWindowMenuButtonName));
@@ -200,8 +200,8 @@ void MainDialog::BuildControls() {
   connect(altSpace, &QShortcut::activated, this, &MainDialog::OpenWindowMenu);
 }
 
-QWidget* MainDialog::Control(int id) const {
-  return findChild<QWidget*>(QString::number(id));
+QWidget* MainDialog::Control(const char* name) const {
+  return findChild<QWidget*>(QString::fromLatin1(name));
 }
 
 void MainDialog::setVisible(bool visible) {

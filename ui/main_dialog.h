@@ -69,16 +69,15 @@ class MainDialog : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kDialogId = 102;
-  static constexpr int kExitId = 1;
-  static constexpr int kDownloadId = 1001;
-  static constexpr int kStepBarId = 1003;
-  static constexpr int kOverallBarId = 1004;
-  static constexpr int kMessageAreaId = 1006;
-  static constexpr int kScannerSelectorId = 1008;
-  static constexpr int kPackageComboId = 1013;
-  static constexpr int kBrowseId = 1014;
-  static constexpr int kSearchId = 1015;
+  static constexpr const char* kExitButton = "exitButton";
+  static constexpr const char* kDownloadButton = "downloadButton";
+  static constexpr const char* kStepBar = "stepBar";
+  static constexpr const char* kOverallBar = "overallBar";
+  static constexpr const char* kMessageArea = "messageArea";
+  static constexpr const char* kScannerSelector = "scannerSelector";
+  static constexpr const char* kPackageCombo = "packageCombo";
+  static constexpr const char* kBrowseButton = "browseButton";
+  static constexpr const char* kSearchButton = "searchButton";
   // The small button in the top corner that opens the window menu.
   static constexpr const char* kWindowMenuButtonName = "windowMenuButton";
 
@@ -95,8 +94,8 @@ class MainDialog : public QDialog {
   DownloadEngine& engine() { return *engine_; }
   // The window the workers notify.
   MessageTarget& messageTarget() { return target_; }
-  // A control by its number; null for a number the dialog does not have.
-  QWidget* Control(int id) const;
+  // A control by its object name (the constants above); null for a name the dialog does not have.
+  QWidget* Control(const char* name) const;
   WindowMenu& windowMenu() { return *windowMenu_; }
   // The text the message area shows (lines end with CR LF, as the texts come).
   const std::string& messageLog() const { return messageLog_; }

@@ -16,9 +16,9 @@
 namespace pellamar {
 namespace {
 
-QComboBox* MakeCombo(int id, QWidget* parent) {
+QComboBox* MakeCombo(const char* name, QWidget* parent) {
   auto* combo = new QComboBox(parent);
-  combo->setObjectName(QString::number(id));
+  combo->setObjectName(QString::fromLatin1(name));
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setCompleter(nullptr);
@@ -27,9 +27,9 @@ QComboBox* MakeCombo(int id, QWidget* parent) {
   return combo;
 }
 
-QLineEdit* MakeEdit(int id, QWidget* parent) {
+QLineEdit* MakeEdit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::number(id));
+  edit->setObjectName(QString::fromLatin1(name));
   return edit;
 }
 
@@ -60,27 +60,27 @@ ModelSettingsDialog::ModelSettingsDialog(const ModelSettingsForm& form, QWidget*
       this);
   heading->setWordWrap(true);
 
-  boardType_ = MakeCombo(kBoardTypeId, this);
+  boardType_ = MakeCombo(kBoardTypeCombo, this);
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
     if (letter != 'E') AddItemSorted(boardType_, QStringLiteral("SU") + QChar(letter));
   }
-  variant_ = MakeCombo(kVariantId, this);
+  variant_ = MakeCombo(kVariantCombo, this);
   for (char letter = 'A'; letter <= 'Z'; ++letter) AddItemSorted(variant_, QString(QChar(letter)));
-  revision_ = MakeCombo(kRevisionId, this);
+  revision_ = MakeCombo(kRevisionCombo, this);
   for (int value = 0; value <= 255; ++value) {
     // Upper-case combo: the "h" of the list text shows as "H".
     revision_->addItem(QStringLiteral("%1 (%2H)").arg(value).arg(value, 2, 16, QChar('0')).toUpper());
   }
-  macAddress_ = MakeEdit(kMacAddressId, this);
-  keyboardSwitch_ = MakeEdit(kKeyboardSwitchId, this);
+  macAddress_ = MakeEdit(kMacAddressEdit, this);
+  keyboardSwitch_ = MakeEdit(kKeyboardSwitchEdit, this);
   keyboardSwitch_->setMaxLength(2);
 
   auto* buttons = new QDialogButtonBox(this);
   ok_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-  ok_->setObjectName(QString::number(kOkId));
+  ok_->setObjectName(QString::fromLatin1(kOkButton));
   ok_->setDefault(true);
   QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QString::number(kCancelId));
+  cancel->setObjectName(QString::fromLatin1(kCancelButton));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -136,8 +136,8 @@ ModelSettingsDialog::ModelSettingsDialog(const ModelSettingsForm& form, QWidget*
   EnterMovesFocus::Install(this, ok_);
 }
 
-QWidget* ModelSettingsDialog::Control(int id) const {
-  return findChild<QWidget*>(QString::number(id));
+QWidget* ModelSettingsDialog::Control(const char* name) const {
+  return findChild<QWidget*>(QString::fromLatin1(name));
 }
 
 void ModelSettingsDialog::accept() {

@@ -17,14 +17,13 @@ class ModelSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kDialogId = 130;
-  static constexpr int kOkId = 1;
-  static constexpr int kCancelId = 2;
-  static constexpr int kBoardTypeId = 1018;
-  static constexpr int kVariantId = 1019;
-  static constexpr int kRevisionId = 1020;
-  static constexpr int kMacAddressId = 1021;
-  static constexpr int kKeyboardSwitchId = 1023;
+  static constexpr const char* kOkButton = "okButton";
+  static constexpr const char* kCancelButton = "cancelButton";
+  static constexpr const char* kBoardTypeCombo = "boardTypeCombo";
+  static constexpr const char* kVariantCombo = "variantCombo";
+  static constexpr const char* kRevisionCombo = "revisionCombo";
+  static constexpr const char* kMacAddressEdit = "macAddressEdit";
+  static constexpr const char* kKeyboardSwitchEdit = "keyboardSwitchEdit";
 
   // Fills the controls from form; empty board type, variant and revision show the first item of
   // their list. The three flags enable the board type, MAC address and keyboard switch controls.
@@ -32,8 +31,8 @@ class ModelSettingsDialog : public QDialog {
 
   // The form as given, and after OK with the entries of the controls.
   const ModelSettingsForm& Form() const { return form_; }
-  // A control by its number (1018 ... 1023, 1 OK, 2 Cancel); null for any other number.
-  QWidget* Control(int id) const;
+  // A control by its object name (the constants above); null for any other name.
+  QWidget* Control(const char* name) const;
 
   void accept() override;
 

@@ -33,18 +33,18 @@ ProductSettingsDialog::ProductSettingsDialog(const ProductSettingsForm& form, QW
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
   vendor_ = new QComboBox(this);
-  vendor_->setObjectName(QString::number(kVendorId));
+  vendor_->setObjectName(QString::fromLatin1(kVendorCombo));
   vendor_->setMinimumContentsLength(24);
   serialNumber_ = new QLineEdit(this);
-  serialNumber_->setObjectName(QString::number(kSerialNumberId));
+  serialNumber_->setObjectName(QString::fromLatin1(kSerialNumberEdit));
   serialNumber_->setMaxLength(kMaxSerialLength);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QString::number(kOkId));
+  ok->setObjectName(QString::fromLatin1(kOkButton));
   ok->setDefault(true);
   QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QString::number(kCancelId));
+  cancel->setObjectName(QString::fromLatin1(kCancelButton));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -89,8 +89,8 @@ ProductSettingsDialog::ProductSettingsDialog(const ProductSettingsForm& form, QW
   EnterMovesFocus::Install(this, ok);
 }
 
-QWidget* ProductSettingsDialog::Control(int id) const {
-  return findChild<QWidget*>(QString::number(id));
+QWidget* ProductSettingsDialog::Control(const char* name) const {
+  return findChild<QWidget*>(QString::fromLatin1(name));
 }
 
 void ProductSettingsDialog::accept() {

@@ -17,11 +17,10 @@ class ProductSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kDialogId = 132;
-  static constexpr int kOkId = 1;
-  static constexpr int kCancelId = 2;
-  static constexpr int kVendorId = 1024;
-  static constexpr int kSerialNumberId = 1025;
+  static constexpr const char* kOkButton = "okButton";
+  static constexpr const char* kCancelButton = "cancelButton";
+  static constexpr const char* kVendorCombo = "vendorCombo";
+  static constexpr const char* kSerialNumberEdit = "serialNumberEdit";
   static constexpr int kMaxSerialLength = 12;
 
   // With a vendor list, the entry equal to the form's vendor text (trailing white space of the
@@ -31,8 +30,8 @@ class ProductSettingsDialog : public QDialog {
 
   // The form after the opening rules and the user's choices; serialNumber is taken at OK.
   const ProductSettingsForm& Form() const { return form_; }
-  // A control by its number (1024, 1025, 1 OK, 2 Cancel); null for any other number.
-  QWidget* Control(int id) const;
+  // A control by its object name (the constants above); null for any other name.
+  QWidget* Control(const char* name) const;
 
   void accept() override;
 

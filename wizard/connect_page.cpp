@@ -11,9 +11,9 @@ namespace {
 
 constexpr int kPictureWidth = 132;
 
-QLabel* MakeLabel(int id, const QString& text, QWidget* parent) {
+QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  if (id > 0) label->setObjectName(QString::number(id));
+  if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -23,7 +23,7 @@ QLabel* MakeLabel(int id, const QString& text, QWidget* parent) {
 }  // namespace
 
 ConnectPage::ConnectPage(WizardSheet* sheet)
-    : WizardPage(sheet, 138, QStringLiteral("Connect the scanner to your computer")) {
+    : WizardPage(sheet, WizardPageId::kConnect, QStringLiteral("Connect the scanner to your computer")) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(fontMetrics().averageCharWidth() * 3);
@@ -31,7 +31,7 @@ ConnectPage::ConnectPage(WizardSheet* sheet)
   // The picture keeps its width whether or not it has been loaded yet; a tall picture in a short
   // page shows its top.
   picture_ = new QLabel(this);
-  picture_->setObjectName(QString::number(kPictureId));
+  picture_->setObjectName(QString::fromLatin1(kPicture));
   picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   picture_->setFixedWidth(kPictureWidth);
   picture_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
@@ -40,20 +40,20 @@ ConnectPage::ConnectPage(WizardSheet* sheet)
   auto* column = new QVBoxLayout();
   column->setSpacing(0);
   column->addWidget(MakeLabel(
-      kConnectLineId,
+      kConnectLine,
       QStringLiteral(
           "Please make sure your scanner is turned on and your PC has connection to the scanner."),
       this));
   column->addSpacing(fontMetrics().height());
   column->addWidget(MakeLabel(
-      0,
+      nullptr,
       QStringLiteral("If your scanner is a network connected scanner, the scanner has to be "
                      "registered on this PC using the Orvalis application, before you can update "
                      "the firmware."),
       this));
   column->addStretch(1);
   column->addWidget(
-      MakeLabel(0, QStringLiteral("To continue and search for scanners, click Next."), this));
+      MakeLabel(nullptr, QStringLiteral("To continue and search for scanners, click Next."), this));
   row->addLayout(column, 1);
 }
 

@@ -7,14 +7,14 @@ class QLabel;
 
 namespace pellamar {
 
-// Template 138: asks the user to connect the scanner, with the sheet's side picture. Back and
+// Asks the user to connect the scanner, with the sheet's side picture. Back and
 // Next go to the neighbouring pages. User-interface thread.
 class ConnectPage : public WizardPage {
   Q_OBJECT
 
  public:
-  static constexpr int kPictureId = 1052;
-  static constexpr int kConnectLineId = 1045;
+  static constexpr const char* kPicture = "picture";
+  static constexpr const char* kConnectLine = "connectLine";
 
   explicit ConnectPage(WizardSheet* sheet);
 

@@ -15,8 +15,6 @@
 namespace pellamar {
 namespace {
 
-constexpr int kScannerPageTemplate = 139;
-constexpr int kReadyPage = 3;
 
 constexpr const char* kShortQuestion = "Are you sure you want to cancel?";
 constexpr const char* kLongQuestion =
@@ -34,9 +32,9 @@ QString DisplayText(const std::string& text) {
   return shown;
 }
 
-QProgressBar* MakeBar(int id, QWidget* parent) {
+QProgressBar* MakeBar(const char* name, QWidget* parent) {
   auto* bar = new QProgressBar(parent);
-  bar->setObjectName(QString::number(id));
+  bar->setObjectName(QString::fromLatin1(name));
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
@@ -53,29 +51,29 @@ const MessageMapEntry<DownloadPage> DownloadPage::kMessageMap[] = {
 };
 
 DownloadPage::DownloadPage(WizardSheet* sheet)
-    : WizardPage(sheet, 141, QStringLiteral("Downloading firmware to the scanner")) {
+    : WizardPage(sheet, WizardPageId::kDownload, QStringLiteral("Downloading firmware to the scanner")) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
 
   scannerLine_ = new QLineEdit(this);
-  scannerLine_->setObjectName(QString::number(kScannerLineId));
+  scannerLine_->setObjectName(QString::fromLatin1(kScannerLine));
   scannerLine_->setReadOnly(true);
   column->addWidget(scannerLine_);
 
   messageArea_ = new QPlainTextEdit(this);
-  messageArea_->setObjectName(QString::number(kMessageAreaId));
+  messageArea_->setObjectName(QString::fromLatin1(kMessageArea));
   messageArea_->setReadOnly(true);
   messageArea_->setTabChangesFocus(true);
   column->addWidget(messageArea_, 1);
 
-  progressBar1 = MakeBar(kStepBarId, this);
-  progressBar2 = MakeBar(kOverallBarId, this);
+  progressBar1 = MakeBar(kStepBar, this);
+  progressBar2 = MakeBar(kOverallBar, this);
   column->addWidget(progressBar1);
   column->addWidget(progressBar2);
 
   infoLine_ = new QLabel(this);
-  infoLine_->setObjectName(QString::number(kInfoLineId));
+  infoLine_->setObjectName(QString::fromLatin1(kInfoLine));
   infoLine_->setTextFormat(Qt::PlainText);
   infoLine_->hide();
   column->addWidget(infoLine_);
@@ -140,7 +138,7 @@ intptr_t DownloadPage::OnDownloadDone(WParam, LParam result) {
       PostToSelf(UM_AUTOSTART);
       return 1;
     }
-    sheet->SetActivePage(kReadyPage);
+    sheet->SetActivePage(WizardPageId::kReady);
   } else if (cancelRequested_ || result == kJobCancelled) {
     // A confirmed cancel stops the run even when the job ended before it could stop.
     JobCancelled();
@@ -171,7 +169,7 @@ void DownloadPage::JobFailed() {
   }
   e.SelectedEntry().failed = 1;
   e.anyScannerFailed = 1;
-  sheet->SetActivePage(kReadyPage);  // on with the next chosen scanner
+  sheet->SetActivePage(WizardPageId::kReady);  // on with the next chosen scanner
 }
 
 intptr_t DownloadPage::OnEnableCancel(WParam enable, LParam) {
@@ -219,7 +217,9 @@ bool DownloadPage::OnQueryCancel() {
   return true;
 }
 
-int DownloadPage::OnWizardBack() { return kScannerPageTemplate; }
+WizardTurn DownloadPage::OnWizardBack() {
+  return WizardTurn::To(WizardPageId::kScannerSelection);
+}
 
 bool DownloadPage::OnWizardFinish() {
   if (!cancelRequested_) return true;

@@ -19,18 +19,18 @@ class DownloadPage : public WizardPage {
   Q_OBJECT
 
  public:
-  // Controls by number.
-  static constexpr int kScannerLineId = 1042;
-  static constexpr int kMessageAreaId = 1006;
-  static constexpr int kStepBarId = 1044;
-  static constexpr int kOverallBarId = 1004;
-  static constexpr int kInfoLineId = 1045;
+  // Controls by object name.
+  static constexpr const char* kScannerLine = "scannerLine";
+  static constexpr const char* kMessageArea = "messageArea";
+  static constexpr const char* kStepBar = "stepBar";
+  static constexpr const char* kOverallBar = "overallBar";
+  static constexpr const char* kInfoLine = "infoLine";
 
   explicit DownloadPage(WizardSheet* sheet);
 
   void OnSetActive() override;
   bool OnQueryCancel() override;
-  int OnWizardBack() override;
+  WizardTurn OnWizardBack() override;
   bool OnWizardFinish() override;
 
  protected:
@@ -46,9 +46,9 @@ class DownloadPage : public WizardPage {
   void ShowInfo(const QString& text);
   static const MessageMapEntry<DownloadPage> kMessageMap[];
 
-  QLineEdit* scannerLine_ = nullptr;    // 1042
-  QPlainTextEdit* messageArea_ = nullptr;  // 1006
-  QLabel* infoLine_ = nullptr;          // 1045
+  QLineEdit* scannerLine_ = nullptr;
+  QPlainTextEdit* messageArea_ = nullptr;
+  QLabel* infoLine_ = nullptr;
   std::string messageText_;             // what the message area shows, CR LF line ends
   unsigned activations_ = 0;      // activations so far: one per scanner's update
   bool jobRunning_ = false;       // a job was started whose end has not been handled

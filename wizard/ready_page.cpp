@@ -15,9 +15,6 @@ namespace pellamar {
 namespace {
 
 constexpr int kMaxListed = 4;  // scanners named in the summary
-constexpr int kReadyPage = 3;
-constexpr int kDownloadPage = 4;
-constexpr int kResultPage = 5;
 
 void AddLabel(QVBoxLayout* column, const QString& text) {
   auto* label = new QLabel(text, column->parentWidget());
@@ -35,13 +32,13 @@ const MessageMapEntry<ReadyPage> ReadyPage::kMessageMap[] = {
 };
 
 ReadyPage::ReadyPage(WizardSheet* sheet)
-    : WizardPage(sheet, 140,
+    : WizardPage(sheet, WizardPageId::kReady,
                       QStringLiteral("The wizard is now ready to download firmware into the scanner")) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
   picture_ = new QLabel(this);
-  picture_->setObjectName(QString::number(kPictureId));
+  picture_->setObjectName(QString::fromLatin1(kPicture));
   picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(picture_, 0, Qt::AlignTop);
 
@@ -51,7 +48,7 @@ ReadyPage::ReadyPage(WizardSheet* sheet)
   column->setSpacing(2);
   for (size_t i = 0; i < lines_.size(); ++i) {
     lines_[i] = new TabbedLabel(text);
-    lines_[i]->setObjectName(QString::number(kLineIds[i]));
+    lines_[i]->setObjectName(QString::fromLatin1(kLines[i]));
     column->addWidget(lines_[i]);
   }
   lines_[3]->hide();
@@ -125,12 +122,13 @@ void ReadyPage::ShowSummary() {
 }
 
 intptr_t ReadyPage::OnWizardStart(WParam, LParam) {
-  sheet->SetActivePage(engine->selectedScanner == -1 ? kReadyPage : kDownloadPage);
+  sheet->SetActivePage(engine->selectedScanner == -1 ? WizardPageId::kReady
+                                                      : WizardPageId::kDownload);
   return 1;
 }
 
 intptr_t ReadyPage::OnDownloadDone(WParam, LParam) {
-  sheet->SetActivePage(kResultPage);
+  sheet->SetActivePage(WizardPageId::kResult);
   return 1;
 }
 

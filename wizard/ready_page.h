@@ -21,9 +21,9 @@ class ReadyPage : public WizardPage {
   Q_OBJECT
 
  public:
-  // Controls by number.
-  static constexpr int kLineIds[] = {1045, 1046, 1047, 1050, 1051};
-  static constexpr int kPictureId = 1052;
+  // Controls by object name.
+  static constexpr const char* kLines[] = {"line1", "line2", "line3", "line4", "line5"};
+  static constexpr const char* kPicture = "picture";
 
   explicit ReadyPage(WizardSheet* sheet);
 
@@ -38,8 +38,8 @@ class ReadyPage : public WizardPage {
   intptr_t OnDownloadDone(WParam, LParam);
   static const MessageMapEntry<ReadyPage> kMessageMap[];
 
-  std::array<TabbedLabel*, 5> lines_{};  // 1045, 1046, 1047, 1050, 1051
-  QLabel* picture_ = nullptr;       // 1052
+  std::array<TabbedLabel*, 5> lines_{};
+  QLabel* picture_ = nullptr;
 };
 
 }  // namespace pellamar

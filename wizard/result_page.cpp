@@ -13,13 +13,12 @@
 namespace pellamar {
 namespace {
 
-constexpr int kScannerPageTemplate = 139;
 constexpr size_t kMaxListed = 4;  // scanners named in the result
 constexpr const char* kFailedHeadline = "One or more scanners failed to download!";
 
-QLabel* AddLabel(QVBoxLayout* column, const QString& text, int id = 0) {
+QLabel* AddLabel(QVBoxLayout* column, const QString& text, const char* name = nullptr) {
   auto* label = new QLabel(text, column->parentWidget());
-  if (id != 0) label->setObjectName(QString::number(id));
+  if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
   column->addWidget(label);
   return label;
@@ -34,17 +33,17 @@ const MessageMapEntry<ResultPage> ResultPage::kMessageMap[] = {
     {UM_SHOW_MESSAGE, &ResultPage::OnShowMessage},
 };
 
-ResultPage::ResultPage(WizardSheet* sheet) : WizardPage(sheet, 142, QString()) {
+ResultPage::ResultPage(WizardSheet* sheet) : WizardPage(sheet, WizardPageId::kResult, QString()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  headline_ = AddLabel(column, QString(), kHeadlineId);
+  headline_ = AddLabel(column, QString(), kHeadline);
   headline_->setWordWrap(true);
   headline_->setFont(TitleFont());
   column->addSpacing(16);
   for (size_t i = 0; i < lines_.size(); ++i) {
     lines_[i] = new TabbedLabel(this);
-    lines_[i]->setObjectName(QString::number(kLineIds[i]));
+    lines_[i]->setObjectName(QString::fromLatin1(kLines[i]));
     lines_[i]->hide();
     column->addWidget(lines_[i]);
   }
@@ -119,9 +118,9 @@ intptr_t ResultPage::OnShowMessage(WParam, LParam) {
   return 1;
 }
 
-int ResultPage::OnWizardBack() {
+WizardTurn ResultPage::OnWizardBack() {
   sheet->Window().Send(UM_WIZARD_BUTTONS, 1, 0);
-  return kScannerPageTemplate;
+  return WizardTurn::To(WizardPageId::kScannerSelection);
 }
 
 }  // namespace pellamar

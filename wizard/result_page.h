@@ -18,14 +18,14 @@ class ResultPage : public WizardPage {
   Q_OBJECT
 
  public:
-  // Controls by number.
-  static constexpr int kHeadlineId = 1053;
-  static constexpr int kLineIds[] = {1045, 1046, 1047, 1050, 1051};
+  // Controls by object name.
+  static constexpr const char* kHeadline = "headline";
+  static constexpr const char* kLines[] = {"line1", "line2", "line3", "line4", "line5"};
 
   explicit ResultPage(WizardSheet* sheet);
 
   void OnSetActive() override;
-  int OnWizardBack() override;
+  WizardTurn OnWizardBack() override;
 
  protected:
   intptr_t DispatchMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) override;
@@ -36,8 +36,8 @@ class ResultPage : public WizardPage {
   intptr_t OnShowMessage(WParam, LParam);
   static const MessageMapEntry<ResultPage> kMessageMap[];
 
-  QLabel* headline_ = nullptr;      // 1053
-  std::array<TabbedLabel*, 5> lines_{};  // 1045, 1046, 1047, 1050, 1051
+  QLabel* headline_ = nullptr;
+  std::array<TabbedLabel*, 5> lines_{};
 };
 
 }  // namespace pellamar

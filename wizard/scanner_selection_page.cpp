@@ -21,15 +21,13 @@
 namespace pellamar {
 namespace {
 
-constexpr int kFlashWelcomeTemplate = 143;
-constexpr int kConnectTemplate = 138;
 
-const QString kListTitle = QStringLiteral("Detected scanners");
+const QString kListTitleText = QStringLiteral("Detected scanners");
 const QString kMarkedListTitle =
     QStringLiteral("Detected scanners   (scanners marked with ** are already updated)");
 const QString kSearching = QStringLiteral("Searching for scanners...");
 const QString kMark = QStringLiteral("  **");
-const QString kHint = QStringLiteral("Use Ctrl key + left mouse button for multiple scanner selection");
+const QString kHintText = QStringLiteral("Use Ctrl key + left mouse button for multiple scanner selection");
 const QString kCanceling = QStringLiteral("Canceling, please wait...");
 const QString kAllUpdatedInfo =
     QStringLiteral("Click Refresh to search for more scanners or click Cancel to quit.");
@@ -56,8 +54,8 @@ QString UnsupportedLine(LParam count) {
 }
 
 template <class Widget>
-Widget* Numbered(Widget* widget, int id) {
-  widget->setObjectName(QString::number(id));
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
   return widget;
 }
 
@@ -71,7 +69,7 @@ void KeepPlace(QWidget* widget) {
 }  // namespace
 
 ScannerSelectionPage::ScannerSelectionPage(WizardSheet* sheet)
-    : WizardPage(sheet, 139, QStringLiteral("Scanner selection")) {
+    : WizardPage(sheet, WizardPageId::kScannerSelection, QStringLiteral("Scanner selection")) {
   BuildControls();
 }
 
@@ -80,14 +78,14 @@ void ScannerSelectionPage::BuildControls() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(fontMetrics().height() / 3);
 
-  listTitle_ = Numbered(new QLineEdit(kListTitle, this), kListTitleId);
+  listTitle_ = Named(new QLineEdit(kListTitleText, this), kListTitle);
   listTitle_->setReadOnly(true);
   listTitle_->setFrame(false);
   listTitle_->setFocusPolicy(Qt::NoFocus);
   listTitle_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
   column->addWidget(listTitle_);
 
-  list_ = Numbered(new QListWidget(this), kListId);
+  list_ = Named(new QListWidget(this), kScannerList);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEnabled(false);
   column->addWidget(list_, 1);
@@ -95,20 +93,20 @@ void ScannerSelectionPage::BuildControls() {
   // The progress bar and Refresh share one place below the list; the hint stands beside them.
   auto* row = new QHBoxLayout();
   auto* place = new QGridLayout();
-  auto* bar = Numbered(new QProgressBar(this), kProgressId);
+  auto* bar = Named(new QProgressBar(this), kProgressBar);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
   bar->setFixedWidth(fontMetrics().averageCharWidth() * 30);
   KeepPlace(bar);
   progressBar1 = bar;
-  refresh_ = Numbered(new QPushButton(QStringLiteral("Refresh"), this), kRefreshId);
+  refresh_ = Named(new QPushButton(QStringLiteral("Refresh"), this), kRefreshButton);
   refresh_->setAutoDefault(false);
   refresh_->hide();
   place->addWidget(bar, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
   place->addWidget(refresh_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
   row->addLayout(place);
-  hint_ = Numbered(new QLabel(kHint, this), kHintId);
+  hint_ = Named(new QLabel(kHintText, this), kHint);
   hint_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   KeepPlace(hint_);
   hint_->hide();
@@ -116,9 +114,9 @@ void ScannerSelectionPage::BuildControls() {
   column->addLayout(row);
 
   auto* boxes = new QHBoxLayout();
-  restoreMac_ = Numbered(new QCheckBox(QStringLiteral("Restore MAC address"), this), kRestoreMacId);
+  restoreMac_ = Named(new QCheckBox(QStringLiteral("Restore MAC address"), this), kRestoreMacBox);
   restoreSerial_ =
-      Numbered(new QCheckBox(QStringLiteral("Restore serial number"), this), kRestoreSerialId);
+      Named(new QCheckBox(QStringLiteral("Restore serial number"), this), kRestoreSerialBox);
   for (QCheckBox* box : {restoreMac_, restoreSerial_}) {
     KeepPlace(box);
     box->hide();
@@ -127,7 +125,7 @@ void ScannerSelectionPage::BuildControls() {
   boxes->addStretch(1);
   column->addLayout(boxes);
 
-  info_ = Numbered(new QLabel(this), kInfoLineId);
+  info_ = Named(new QLabel(this), kInfoLine);
   info_->setTextFormat(Qt::PlainText);
   KeepPlace(info_);
   info_->hide();
@@ -151,7 +149,7 @@ intptr_t ScannerSelectionPage::DispatchMessage(uint32_t message, WParam wparam, 
 void ScannerSelectionPage::OnSetActive() {
   sheet->SetTopmost(false);
   sheet->SetWizardButtons(0);
-  SetListTitle(kListTitle);
+  SetListTitle(kListTitleText);
   info_->hide();
   hint_->hide();
   progressBar1->show();
@@ -291,7 +289,7 @@ void ScannerSelectionPage::OnRefresh() {
   // Back and Next wait for the new list: Next must not leave the page while the search fills
   // the scanner table and the restore flags.
   sheet->SetWizardButtons(0);
-  SetListTitle(kListTitle);
+  SetListTitle(kListTitleText);
   ShowSearching();
   refresh_->setEnabled(false);
   refresh_->hide();
@@ -317,14 +315,14 @@ bool ScannerSelectionPage::OnQueryCancel() {
   return true;
 }
 
-int ScannerSelectionPage::OnWizardBack() {
-  return engine->flashImageMode ? kFlashWelcomeTemplate : kConnectTemplate;
+WizardTurn ScannerSelectionPage::OnWizardBack() {
+  return WizardTurn::To(engine->flashImageMode ? WizardPageId::kFlashWelcome : WizardPageId::kConnect);
 }
 
-int ScannerSelectionPage::OnWizardNext() {
+WizardTurn ScannerSelectionPage::OnWizardNext() {
   engine->restoreMacAddress = !restoreMac_->isHidden() && restoreMac_->isChecked() ? 1 : 0;
   engine->restoreSerialNumber = !restoreSerial_->isHidden() && restoreSerial_->isChecked() ? 1 : 0;
-  return 0;
+  return WizardTurn::Neighbour();
 }
 
 void ScannerSelectionPage::SetListTitle(const QString& title) {

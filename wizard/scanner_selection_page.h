@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace pellamar {
 
-// Template 139. Searches for scanners each time it becomes active (and on Refresh), lists them
+// Searches for scanners each time it becomes active (and on Refresh), lists them
 // with "  **" marking those already at the package's firmware, and lets the user choose up to four
 // (exactly one in a flash image run, with the two restore check boxes). User-interface thread.
 //
@@ -23,22 +23,22 @@ class ScannerSelectionPage : public WizardPage {
   Q_OBJECT
 
  public:
-  static constexpr int kListTitleId = 1042;
-  static constexpr int kListId = 1033;
-  static constexpr int kProgressId = 1044;
-  static constexpr int kRefreshId = 1043;
-  static constexpr int kHintId = 1046;
-  static constexpr int kRestoreMacId = 1054;
-  static constexpr int kRestoreSerialId = 1055;
-  static constexpr int kInfoLineId = 1045;
+  static constexpr const char* kListTitle = "listTitle";
+  static constexpr const char* kScannerList = "scannerList";
+  static constexpr const char* kProgressBar = "progressBar";
+  static constexpr const char* kRefreshButton = "refreshButton";
+  static constexpr const char* kHint = "hint";
+  static constexpr const char* kRestoreMacBox = "restoreMacBox";
+  static constexpr const char* kRestoreSerialBox = "restoreSerialBox";
+  static constexpr const char* kInfoLine = "infoLine";
   static constexpr int kMaxSelected = 4;
 
   explicit ScannerSelectionPage(WizardSheet* sheet);
 
   void OnSetActive() override;
   bool OnQueryCancel() override;
-  int OnWizardBack() override;
-  int OnWizardNext() override;
+  WizardTurn OnWizardBack() override;
+  WizardTurn OnWizardNext() override;
 
  protected:
   intptr_t DispatchMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) override;

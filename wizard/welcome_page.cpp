@@ -12,35 +12,31 @@
 namespace pellamar {
 namespace {
 
-constexpr int kFlashTemplate = 143;
-constexpr int kWelcomeTemplate = 137;
-constexpr int kScannerPageTemplate = 139;
-constexpr int kScannerPageIndex = 2;
 constexpr int kTitlePixels = 22;
 constexpr int kTitleHeightDlu = 43;
 
 // Groups of lines of the flash image warning: the lines of a group stand together, the groups
 // apart. The first line is the heading.
 struct Line {
-  int id;
+  const char* name;
   const char* text;
   bool groupStart;
 };
 constexpr Line kFlashLines[] = {
-    {1045, "WARNING:", true},
-    {1046, "Downloading a flash image will erase all configuration data,", false},
-    {1047, "activation data and calibration data from the scanner!", false},
-    {1048, "Interrupting the download process in any way may leave", true},
-    {1050, "the scanner in an unrecoverable state!", false},
-    {1051, "Do NOT turn off the scanner during the download process!", true},
+    {"line1", "WARNING:", true},
+    {"line2", "Downloading a flash image will erase all configuration data,", false},
+    {"line3", "activation data and calibration data from the scanner!", false},
+    {"line4", "Interrupting the download process in any way may leave", true},
+    {"line5", "the scanner in an unrecoverable state!", false},
+    {"line6", "Do NOT turn off the scanner during the download process!", true},
 };
 constexpr Line kWelcomeLines[] = {
-    {1045, "This wizard will help you to update firmware in your scanner.", true},
+    {"line1", "This wizard will help you to update firmware in your scanner.", true},
 };
 
-QLabel* MakeLabel(int id, const QString& text, QWidget* parent) {
+QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  if (id > 0) label->setObjectName(QString::number(id));
+  if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   return label;
@@ -49,18 +45,18 @@ QLabel* MakeLabel(int id, const QString& text, QWidget* parent) {
 }  // namespace
 
 WelcomePage::WelcomePage(WizardSheet* sheet)
-    : WizardPage(sheet, sheet->engine()->flashImageMode ? kFlashTemplate : kWelcomeTemplate,
+    : WizardPage(sheet, sheet->engine()->flashImageMode ? WizardPageId::kFlashWelcome : WizardPageId::kWelcome,
                       QString()) {
   BuildControls();
 }
 
 void WelcomePage::BuildControls() {
-  const bool flash = TemplateId() == kFlashTemplate;
+  const bool flash = Id() == WizardPageId::kFlashWelcome;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  title_ = MakeLabel(kTitleId,
+  title_ = MakeLabel(kTitle,
                      flash ? QStringLiteral("Welcome to the Scanner Flash Image Wizard")
                            : QStringLiteral("Welcome to the Scanner Firmware Wizard"),
                      this);
@@ -73,7 +69,7 @@ void WelcomePage::BuildControls() {
   for (const Line& line : flash ? std::span<const Line>(kFlashLines)
                                 : std::span<const Line>(kWelcomeLines)) {
     if (!first && line.groupStart) column->addSpacing(fontMetrics().height());
-    QLabel* label = MakeLabel(line.id, QString::fromUtf8(line.text), this);
+    QLabel* label = MakeLabel(line.name, QString::fromUtf8(line.text), this);
     if (flash && first) {
       QFont bold = label->font();
       bold.setBold(true);
@@ -83,7 +79,7 @@ void WelcomePage::BuildControls() {
     first = false;
   }
   column->addStretch(1);
-  column->addWidget(MakeLabel(0, QStringLiteral("To continue, click Next."), this));
+  column->addWidget(MakeLabel(nullptr, QStringLiteral("To continue, click Next."), this));
 }
 
 QFont WelcomePage::TitleFont(const QStringList& families) {
@@ -115,12 +111,13 @@ void WelcomePage::OnSetActive() {
 
 intptr_t WelcomePage::OnAutostart(WParam, LParam) {
   // A part file run has nothing to welcome to: straight to the scanner page.
-  if (engine->commandLineParts && !engine->flashImageMode) sheet->SetActivePage(kScannerPageIndex);
+  if (engine->commandLineParts && !engine->flashImageMode) sheet->SetActivePage(WizardPageId::kScannerSelection);
   return 1;
 }
 
-int WelcomePage::OnWizardNext() {
-  return engine->flashImageMode ? kScannerPageTemplate : 0;
+WizardTurn WelcomePage::OnWizardNext() {
+  return engine->flashImageMode ? WizardTurn::To(WizardPageId::kScannerSelection)
+                                : WizardTurn::Neighbour();
 }
 
 }  // namespace pellamar

@@ -10,19 +10,19 @@ class QLabel;
 
 namespace pellamar {
 
-// Template 137, or 143 with the flash image warnings when flashImageMode is set. A part file run
+// The welcome page, in its flash image form with the warnings when flashImageMode is set. A part file run
 // (commandLineParts without flashImageMode) passes on to the scanner page at once; a flash image
 // run's Next skips the connect page. User-interface thread.
 class WelcomePage : public WizardPage {
   Q_OBJECT
 
  public:
-  static constexpr int kTitleId = 1049;
+  static constexpr const char* kTitle = "title";
 
   explicit WelcomePage(WizardSheet* sheet);
 
   void OnSetActive() override;
-  int OnWizardNext() override;
+  WizardTurn OnWizardNext() override;
 
   // The title's font: "Tahoma" when families holds it, else the platform's sans font; 22 pixels
   // high, normal weight.

@@ -23,16 +23,29 @@ class WizardPage::Target final : public QtMessageTarget {
   WizardPage* const page_;
 };
 
-WizardPage::WizardPage(WizardSheet* sheet, int templateId, const QString& headerTitle)
+WizardPage::WizardPage(WizardSheet* sheet, WizardPageId id, const QString& headerTitle)
     : sheet(sheet),
       engine(sheet->engine()),
-      templateId_(templateId),
+      id_(id),
       headerTitle_(headerTitle),
       target_(std::make_unique<Target>(this)) {
-  setObjectName(QString::number(templateId));
+  setObjectName(QString::fromLatin1(ObjectName(id)));
 }
 
 WizardPage::~WizardPage() = default;
+
+const char* WizardPage::ObjectName(WizardPageId id) {
+  switch (id) {
+    case WizardPageId::kWelcome: return "welcomePage";
+    case WizardPageId::kFlashWelcome: return "flashWelcomePage";
+    case WizardPageId::kConnect: return "connectPage";
+    case WizardPageId::kScannerSelection: return "scannerSelectionPage";
+    case WizardPageId::kReady: return "readyPage";
+    case WizardPageId::kDownload: return "downloadPage";
+    case WizardPageId::kResult: return "resultPage";
+  }
+  return "";
+}
 
 MessageTarget& WizardPage::Window() { return *target_; }
 

@@ -16,6 +16,28 @@ namespace pellamar {
 
 class WizardSheet;
 
+// The wizard's pages by role; the welcome page has a second form for flash images.
+enum class WizardPageId {
+  kWelcome,
+  kFlashWelcome,
+  kConnect,
+  kScannerSelection,
+  kReady,
+  kDownload,
+  kResult,
+};
+
+// Where Back or Next leads: the neighbouring page, nowhere (the page stays), or a named page.
+struct WizardTurn {
+  enum class Kind { kNeighbour, kStay, kPage };
+  Kind kind = Kind::kNeighbour;
+  WizardPageId page = WizardPageId::kWelcome;
+
+  static WizardTurn Neighbour() { return {}; }
+  static WizardTurn Stay() { return {Kind::kStay}; }
+  static WizardTurn To(WizardPageId page) { return {Kind::kPage, page}; }
+};
+
 // A page of the wizard sheet. User-interface thread only. The sheet owns its pages; a page
 // starts workers with its own window (Window()) as notifyWindow, and the sheet never destroys a
 // page while a worker could still post to it.
@@ -24,22 +46,23 @@ class WizardPage : public QWidget {
 
  public:
   // headerTitle empty: an exterior page (watermark, no header band).
-  WizardPage(WizardSheet* sheet, int templateId, const QString& headerTitle);
+  WizardPage(WizardSheet* sheet, WizardPageId id, const QString& headerTitle);
   ~WizardPage() override;
 
-  int TemplateId() const { return templateId_; }
+  WizardPageId Id() const { return id_; }
+  // The page's object name for a role ("scannerSelectionPage").
+  static const char* ObjectName(WizardPageId id);
   const QString& HeaderTitle() const { return headerTitle_; }
   bool IsExterior() const { return headerTitle_.isEmpty(); }
   // The window the page's workers notify (what the page puts into notifyWindow).
   MessageTarget& Window();
 
-  // Hooks the sheet calls. Back and Next answer 0 for the neighbouring page, -1 to stay, or the
-  // template number of the page to go to. Finish and the cancel query answer whether the wizard
-  // may end.
+  // Hooks the sheet calls. Back and Next answer where the wizard turns; Finish and the cancel
+  // query answer whether the wizard may end.
   virtual void OnSetActive() {}
   virtual bool OnQueryCancel() { return true; }
-  virtual int OnWizardBack() { return 0; }
-  virtual int OnWizardNext() { return 0; }
+  virtual WizardTurn OnWizardBack() { return WizardTurn::Neighbour(); }
+  virtual WizardTurn OnWizardNext() { return WizardTurn::Neighbour(); }
   virtual bool OnWizardFinish() { return true; }
 
  protected:
@@ -65,8 +88,8 @@ class WizardPage : public QWidget {
 
   WizardSheet* const sheet;
   DownloadEngine* const engine;
-  QProgressBar* progressBar1 = nullptr;  // pages 3 and 5 bind theirs (control 1044)
-  QProgressBar* progressBar2 = nullptr;  // page 5 binds its (control 1004)
+  QProgressBar* progressBar1 = nullptr;  // the scanner selection and download pages bind theirs
+  QProgressBar* progressBar2 = nullptr;  // the download page binds its
   // When set, every UM_PROGRESS moves progress bar 1 one step of 20 (20, 40 ... 100, 20 ...),
   // whatever percent it carries.
   bool progressAnimation = false;
@@ -78,7 +101,7 @@ class WizardPage : public QWidget {
   intptr_t OnProgress(WParam percent, LParam);
   intptr_t OnProgressStep(WParam percent, LParam);
 
-  const int templateId_;
+  const WizardPageId id_;
   const QString headerTitle_;
   std::unique_ptr<Target> target_;
 };

@@ -29,9 +29,9 @@ namespace {
 
 constexpr int kSmallWindowHeight = 400;  // at most this high: the small side picture
 
-QPushButton* MakeButton(int id, const QString& text, QWidget* parent) {
+QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::number(id));
+  button->setObjectName(QString::fromLatin1(name));
   button->setAutoDefault(false);
   return button;
 }
@@ -109,10 +109,10 @@ void WizardSheet::BuildFrame() {
   menuButton_->setToolTip(QStringLiteral("Window menu (Alt+Space)"));
   buttons->addWidget(menuButton_);
   buttons->addStretch(1);
-  back_ = MakeButton(kBackId, QStringLiteral("< &Back"), this);
-  next_ = MakeButton(kNextId, QStringLiteral("&Next >"), this);
-  finish_ = MakeButton(kFinishId, QStringLiteral("Finish"), this);
-  cancel_ = MakeButton(kCancelId, QStringLiteral("Cancel"), this);
+  back_ = MakeButton("backButton", QStringLiteral("< &Back"), this);
+  next_ = MakeButton("nextButton", QStringLiteral("&Next >"), this);
+  finish_ = MakeButton("finishButton", QStringLiteral("Finish"), this);
+  cancel_ = MakeButton("cancelButton", QStringLiteral("Cancel"), this);
   buttons->addWidget(back_);
   buttons->addWidget(next_);
   buttons->addWidget(finish_);
@@ -232,6 +232,15 @@ void WizardSheet::SetActivePage(int index) {
   pages_[static_cast<size_t>(index)]->OnSetActive();
 }
 
+void WizardSheet::SetActivePage(WizardPageId id) {
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i]->Id() == id) {
+      SetActivePage(static_cast<int>(i));
+      return;
+    }
+  }
+}
+
 void WizardSheet::EndWizard(int endCode) { done(endCode); }
 
 void WizardSheet::SetPagePicture(QLabel* control) {
@@ -259,27 +268,21 @@ WizardPage* WizardSheet::Page(int index) const {
   return pages_[static_cast<size_t>(index)].get();
 }
 
-QWidget* WizardSheet::Control(int id) const {
-  switch (id) {
-    case kBackId: return back_;
-    case kNextId: return next_;
-    case kFinishId: return finish_;
-    case kCancelId: return cancel_;
+QPushButton* WizardSheet::Button(int button) const {
+  switch (button) {
+    case kBack: return back_;
+    case kNext: return next_;
+    case kFinish: return finish_;
+    case kCancel: return cancel_;
     default: return nullptr;
   }
 }
 
-void WizardSheet::GoTo(int jump, int step) {
-  if (jump == -1) return;
-  if (jump == 0) {
-    SetActivePage(active_ + step);
-    return;
-  }
-  for (size_t i = 0; i < pages_.size(); ++i) {
-    if (pages_[i]->TemplateId() == jump) {
-      SetActivePage(static_cast<int>(i));
-      return;
-    }
+void WizardSheet::GoTo(WizardTurn turn, int step) {
+  switch (turn.kind) {
+    case WizardTurn::Kind::kStay: return;
+    case WizardTurn::Kind::kNeighbour: SetActivePage(active_ + step); return;
+    case WizardTurn::Kind::kPage: SetActivePage(turn.page); return;
   }
 }
 

@@ -20,6 +20,8 @@ class QToolButton;
 namespace pellamar {
 
 class WizardPage;
+enum class WizardPageId;
+struct WizardTurn;
 
 // User-interface thread only. One sheet per wizard run: Run() builds the pages, shows the first
 // and returns the outcome when the wizard has ended. The pages use the services below and
@@ -32,20 +34,17 @@ class WizardSheet : public QDialog {
   static constexpr int kFinished = 0;
   static constexpr int kCancelled = 1;
   static constexpr int kAdvancedMode = 2;
-  // Wizard buttons, combined.
+  // Wizard buttons, combined for SetWizardButtons (Cancel is always there).
   static constexpr int kBack = 1;
   static constexpr int kNext = 2;
   static constexpr int kFinish = 4;
+  static constexpr int kCancel = 8;
   // End codes.
   static constexpr int kEndOk = QDialog::Accepted;
   static constexpr int kEndCancel = QDialog::Rejected;
-  // Window menu commands and controls.
+  // Window menu commands.
   static constexpr int kCommandAbout = 16;
   static constexpr int kCommandAdvancedMode = 112;
-  static constexpr int kBackId = 12323;
-  static constexpr int kNextId = 12324;
-  static constexpr int kFinishId = 12325;
-  static constexpr int kCancelId = 2;
 
   // mainWindow is where notifyWindow points again when the wizard has ended.
   WizardSheet(DownloadEngine* engine, MessageTarget* mainWindow, QWidget* parent = nullptr);
@@ -68,8 +67,9 @@ class WizardSheet : public QDialog {
   // Presses Next, after the current message.
   void PressNext();
   void SetFinishText(const QString& text);
-  // Shows the page at index (0 to 5) and runs its activation.
+  // Shows the page at index (0 to 5), or the page of a role, and runs its activation.
   void SetActivePage(int index);
+  void SetActivePage(WizardPageId id);
   // Ends the wizard with kEndOk or kEndCancel.
   void EndWizard(int endCode);
   // Shows the side picture in control: the small or large one, chosen once per sheet by the
@@ -82,8 +82,8 @@ class WizardSheet : public QDialog {
   int ActiveIndex() const { return active_; }
   WizardPage* Page(int index) const;
   QMenu* WindowMenu() const { return menu_; }
-  // A control of the sheet (the buttons) by number; null for another number.
-  QWidget* Control(int id) const;
+  // A button of the sheet (kBack, kNext, kFinish or kCancel); null for another value.
+  QPushButton* Button(int button) const;
 
   void reject() override;  // Esc and the close box: the Cancel button
 
@@ -101,7 +101,7 @@ class WizardSheet : public QDialog {
   void OnNext();
   void OnFinish();
   void OnCancel();
-  void GoTo(int jump, int step);
+  void GoTo(WizardTurn turn, int step);
   void OnCommand(int command);
   void WaitForWorker();
   intptr_t OnWizardButtons(WParam enable, LParam);

@@ -24,7 +24,7 @@ TEST(AboutDialogTest, ShowsIconVersionAndAnOkButtonThatClosesIt) {
 
   dialog.show();
   test::SaveGrab(dialog, QStringLiteral("about_dialog"));
-  auto* ok = dialog.findChild<QPushButton*>(QString::number(AboutDialog::kOkId));
+  auto* ok = dialog.findChild<QPushButton*>(QString::fromLatin1(AboutDialog::kOkButton));
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->text(), "OK");
   ok->click();

@@ -80,9 +80,9 @@ class CommandsTest : public MainDialogTest {
   static void ExpectBackTo(MainDialog& dialog, int32_t state = kStateReady) {
     const DownloadEngine& engine = dialog.engine();
     EXPECT_EQ(engine.dialogState, state);
-    EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), 1);
-    EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->text(), "Download");
-    EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->isEnabled(), state == kStateReady);
+    EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), 1);
+    EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Download");
+    EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->isEnabled(), state == kStateReady);
     EXPECT_EQ(engine.maintenanceJob, 0);
     EXPECT_EQ(engine.dataFilesJob, 0);
     EXPECT_EQ(engine.fwPartsJob, 0);
@@ -113,7 +113,7 @@ TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
   dialog.show();
   TypePackage(dialog, package);
   ASSERT_TRUE(Settle(dialog));
-  ASSERT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), 1);
+  ASSERT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), 1);
   ASSERT_EQ(dialog.messageLog(), "Selected scanner is not supported!");
   chooser.answer = {"/fw/scan.qel"};
   for (const Row& row : rows) {
@@ -176,7 +176,7 @@ TEST_F(CommandsTest, ServiceJobsFromTheMenuRunOnTheScannerAndComeBack) {
     EXPECT_TRUE(IsWorkerRunning(dialog.engine()));
     EXPECT_TRUE(EndsWith(dialog.messageLog(), row.message)) << dialog.messageLog();
     EXPECT_TRUE(dialog.keepMessage());
-    EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->text(), "Cancel");
+    EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Cancel");
     EXPECT_FALSE(dialog.windowMenu().Action(WindowMenu::kDeviceDetails)->isEnabled());
 
     ASSERT_TRUE(Settle(dialog));
@@ -379,7 +379,7 @@ TEST_F(CommandsTest, RecentItemsTakeTheirPathsFromTheLists) {
   ASSERT_EQ(dialog.engine().dialogState, kStateSelecting) << "no package yet";
 
   Choose(dialog, WindowMenu::kRecentPackageFirst + 16);
-  EXPECT_EQ(Combo(dialog, MainDialog::kPackageComboId)->currentText().toStdString(), package);
+  EXPECT_EQ(Combo(dialog, MainDialog::kPackageCombo)->currentText().toStdString(), package);
   EXPECT_EQ(dialog.engine().packagePath, package);
   EXPECT_EQ(dialog.engine().dialogState, kStateReady);
   EXPECT_EQ((*dialog.recentPackages)[0], "/pkg/gone/release.nfo") << "the list is unchanged";
@@ -482,7 +482,7 @@ TEST_F(CommandsTest, AfterACancelledJobNoOldEntryLetsAFlashImageOutBesideASecond
   ASSERT_EQ(engine.dialogState, kStateReady);
 
   // The download asks for the model settings of the unset scanner; the user cancels.
-  Button(dialog, MainDialog::kDownloadId)->click();
+  Button(dialog, MainDialog::kDownloadButton)->click();
   ASSERT_TRUE(Settle(dialog));
   ASSERT_EQ(prompts.ModelSettingsShown(), 1);
   ASSERT_TRUE(Contains(dialog.messageLog(), "Download cancelled!")) << dialog.messageLog();
@@ -578,7 +578,7 @@ TEST_F(CommandsTest, RunDownloadWizardDuringAJobDoesNothing) {
   ASSERT_EQ(dialog.engine().dialogState, kStateReady);
 
   ClockBlock during(clock, clock.NowMilliseconds() + 14000);
-  Button(dialog, MainDialog::kDownloadId)->click();
+  Button(dialog, MainDialog::kDownloadButton)->click();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return during.Reached(); }));
   Choose(dialog, WindowMenu::kRunWizard);
   QApplication::processEvents();

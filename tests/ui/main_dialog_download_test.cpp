@@ -31,7 +31,7 @@ void Grab(QWidget& widget, const char* name) {
   EXPECT_TRUE(widget.grab().save(QStringLiteral("/tmp/pellamar-main/%1.png").arg(name))) << name;
 }
 
-int BarValue(MainDialog& dialog, int id) {
+int BarValue(MainDialog& dialog, const char* id) {
   return qobject_cast<QProgressBar*>(dialog.Control(id))->value();
 }
 
@@ -63,14 +63,14 @@ TEST_F(DialogDownloadTest, AnInteractiveDownloadRunsFromTheSearchBackToReady) {
 
   prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
   ClockBlock during(clock, clock.NowMilliseconds() + 14000);
-  Button(dialog, MainDialog::kDownloadId)->click();
+  Button(dialog, MainDialog::kDownloadButton)->click();
   EXPECT_EQ(dialog.engine().dialogState, kStateBusy);
-  EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->text(), "Cancel");
-  EXPECT_FALSE(Button(dialog, MainDialog::kExitId)->isEnabled());
-  EXPECT_FALSE(dialog.Control(MainDialog::kScannerSelectorId)->isEnabled());
+  EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Cancel");
+  EXPECT_FALSE(Button(dialog, MainDialog::kExitButton)->isEnabled());
+  EXPECT_FALSE(dialog.Control(MainDialog::kScannerSelector)->isEnabled());
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return during.Reached(); }));
   QApplication::processEvents();
-  EXPECT_GT(BarValue(dialog, MainDialog::kOverallBarId), 0);
+  EXPECT_GT(BarValue(dialog, MainDialog::kOverallBar), 0);
   Grab(dialog, "main_busy");
   during.Release();
 
@@ -78,16 +78,16 @@ TEST_F(DialogDownloadTest, AnInteractiveDownloadRunsFromTheSearchBackToReady) {
   EXPECT_EQ(sim->ScannerInfo("front-desk")["build"], 12500);
   EXPECT_EQ(dialog.engine().dialogState, kStateReady);
   EXPECT_EQ(SelectorItems(dialog).at(1), "USB - front-desk (Build-12500)");
-  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), 1);
-  EXPECT_TRUE(Button(dialog, MainDialog::kDownloadId)->isDefault());
-  EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->text(), "Download");
+  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), 1);
+  EXPECT_TRUE(Button(dialog, MainDialog::kDownloadButton)->isDefault());
+  EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Download");
   EXPECT_TRUE(EndsWith(dialog.messageLog(), std::string("Download completed successfully.\r\n"
                                                         "Searching for scanners ...\r\n") +
                                                 kSelectHint))
       << dialog.messageLog();
   EXPECT_EQ((*dialog.recentPackages)[0], package);
   EXPECT_EQ(dialog.engine().packagePath, package);
-  EXPECT_EQ(BarValue(dialog, MainDialog::kStepBarId), 0);
+  EXPECT_EQ(BarValue(dialog, MainDialog::kStepBar), 0);
   dialog.hide();
 }
 
@@ -120,7 +120,7 @@ TEST_F(DialogDownloadTest, TheEndOfAJobReselectsItsScannerOrLeavesTheListIdle) {
     QApplication::processEvents();
     EXPECT_FALSE(dialog.engine().cancelEvent.Wait(0));
     EXPECT_EQ(dialog.engine().dialogState, row.state);
-    EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), row.selection);
+    EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), row.selection);
     EXPECT_EQ(SelectorItems(dialog).size(), row.result == 0 ? 3u : 0u);
     EXPECT_EQ(dialog.engine().maintenanceJob, 0);
     EXPECT_EQ(dialog.messageLog(), std::string("Erese Parameter Blocks selected.\r\n") + kSelectHint);

@@ -159,27 +159,27 @@ class MainDialogTest : public ::testing::Test {
     action->trigger();
   }
 
-  static QPushButton* Button(MainDialog& dialog, int id) {
+  static QPushButton* Button(MainDialog& dialog, const char* id) {
     return qobject_cast<QPushButton*>(dialog.Control(id));
   }
-  static QComboBox* Combo(MainDialog& dialog, int id) {
+  static QComboBox* Combo(MainDialog& dialog, const char* id) {
     return qobject_cast<QComboBox*>(dialog.Control(id));
   }
   // The user picks entry index of the scanner selector.
   static void PickScanner(MainDialog& dialog, int index) {
-    QComboBox* selector = Combo(dialog, MainDialog::kScannerSelectorId);
+    QComboBox* selector = Combo(dialog, MainDialog::kScannerSelector);
     selector->setCurrentIndex(index);
     emit selector->activated(index);
   }
   // The user types text into the package combo's edit field.
   static void TypePackage(MainDialog& dialog, const std::string& text) {
-    QComboBox* combo = Combo(dialog, MainDialog::kPackageComboId);
+    QComboBox* combo = Combo(dialog, MainDialog::kPackageCombo);
     combo->setEditText(QString::fromStdString(text));
     emit combo->lineEdit()->textEdited(combo->currentText());
   }
   static std::vector<std::string> SelectorItems(MainDialog& dialog) {
     std::vector<std::string> items;
-    QComboBox* selector = Combo(dialog, MainDialog::kScannerSelectorId);
+    QComboBox* selector = Combo(dialog, MainDialog::kScannerSelector);
     for (int i = 0; i < selector->count(); ++i) items.push_back(selector->itemText(i).toStdString());
     return items;
   }

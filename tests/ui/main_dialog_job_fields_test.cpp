@@ -81,7 +81,7 @@ TEST_F(JobFieldsTest, AFlashImageChangesOnlyItsOwnJob) {
     // A new search, as the user starts it after a job that ended without one; once it enumerates,
     // Settle waits for its end.
     const size_t enumerations = lib->Count("scanGetNextScanner");
-    Button(dialog, MainDialog::kSearchId)->click();
+    Button(dialog, MainDialog::kSearchButton)->click();
     ASSERT_TRUE(test::ProcessEventsUntil(
         [&] { return lib->Count("scanGetNextScanner") > enumerations; }));
     ASSERT_TRUE(Settle(dialog));
@@ -94,7 +94,7 @@ TEST_F(JobFieldsTest, AFlashImageChangesOnlyItsOwnJob) {
     switch (row.then) {
       case Then::Package:
         prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
-        Button(dialog, MainDialog::kDownloadId)->click();
+        Button(dialog, MainDialog::kDownloadButton)->click();
         break;
       case Then::PartFile:
         chooser.answer = {folder + "main.qel"};

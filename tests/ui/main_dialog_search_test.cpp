@@ -34,18 +34,18 @@ TEST_F(DialogSearchTest, ASingleScannerIsSelectedAtOnceAndReadyWithAPackage) {
   DownloadEngine& engine = dialog.engine();
   EXPECT_EQ(SelectorItems(dialog),
             (std::vector<std::string>{"Select scanner...", ScannerItem("front-desk")}));
-  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), 1);
+  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), 1);
   EXPECT_EQ(engine.dialogState, kStateSelecting) << "no package yet";
   EXPECT_EQ(dialog.messageLog(), kSelectHint);
-  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadId)->isEnabled());
+  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadButton)->isEnabled());
 
   TypePackage(dialog, Package());
   EXPECT_EQ(engine.dialogState, kStateReady);
-  EXPECT_TRUE(Button(dialog, MainDialog::kDownloadId)->isEnabled());
-  EXPECT_TRUE(Button(dialog, MainDialog::kDownloadId)->isDefault());
+  EXPECT_TRUE(Button(dialog, MainDialog::kDownloadButton)->isEnabled());
+  EXPECT_TRUE(Button(dialog, MainDialog::kDownloadButton)->isDefault());
 
   // The same with the package chosen before the search: Ready at once.
-  Button(dialog, MainDialog::kSearchId)->click();
+  Button(dialog, MainDialog::kSearchButton)->click();
   ASSERT_TRUE(Settle(dialog));
   EXPECT_EQ(engine.dialogState, kStateReady);
   EXPECT_EQ(dialog.messageLog(), kSelectHint);
@@ -60,15 +60,15 @@ TEST_F(DialogSearchTest, SeveralScannersLeaveThePlaceholderSelectedUntilOneIsPic
   ASSERT_TRUE(Settle(dialog));
   EXPECT_EQ(SelectorItems(dialog), (std::vector<std::string>{"Select scanner...", ScannerItem("one"),
                                                              ScannerItem("two")}));
-  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), 0);
+  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), 0);
   EXPECT_EQ(dialog.engine().dialogState, kStateSelecting);
-  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadId)->isEnabled());
+  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadButton)->isEnabled());
 
   PickScanner(dialog, 2);
   EXPECT_EQ(dialog.engine().dialogState, kStateReady);
   PickScanner(dialog, 0);
   EXPECT_EQ(dialog.engine().dialogState, kStateSelecting);
-  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadId)->isEnabled());
+  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadButton)->isEnabled());
   dialog.hide();
 }
 
@@ -86,7 +86,7 @@ TEST_F(DialogSearchTest, AnUnsupportedConnectionIsListedButNeverReady) {
   PickScanner(dialog, 2);
   EXPECT_EQ(dialog.engine().dialogState, kStateSelecting);
   EXPECT_EQ(dialog.messageLog(), std::string("Selected scanner is not supported!\r\n") + kSelectHint);
-  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadId)->isEnabled());
+  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadButton)->isEnabled());
   dialog.hide();
 }
 
@@ -118,7 +118,7 @@ TEST_F(DialogSearchTest, ThePackageMustBeAReadableReleaseNfoInAnyLetterCase) {
     TypePackage(dialog, row.text);
     EXPECT_EQ(dialog.engine().packagePath, row.text);
     EXPECT_EQ(dialog.engine().dialogState, row.ready ? kStateReady : kStateSelecting) << row.text;
-    EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->isEnabled(), row.ready) << row.text;
+    EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->isEnabled(), row.ready) << row.text;
   }
   EXPECT_EQ(dialog.messageLog(), kSelectHint) << "a package that is not ready shows no text";
   dialog.hide();
@@ -131,7 +131,7 @@ TEST_F(DialogSearchTest, PickingAListedPackageUsesIt) {
   profile.WriteString("Recent Firmware Packages", "File2", package);
   MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
-  QComboBox* combo = Combo(dialog, MainDialog::kPackageComboId);
+  QComboBox* combo = Combo(dialog, MainDialog::kPackageCombo);
   const int index = combo->findText(QString::fromStdString(package));
   ASSERT_GE(index, 0);
   combo->setCurrentIndex(index);
@@ -151,7 +151,7 @@ TEST_F(DialogSearchTest, BrowseChoosesThePackage) {
   ASSERT_TRUE(ShowAndSettle(dialog));
 
   chooser.answer = {};
-  Button(dialog, MainDialog::kBrowseId)->click();
+  Button(dialog, MainDialog::kBrowseButton)->click();
   ASSERT_EQ(chooser.requests.size(), 1u);
   const FileChoiceRequest& first = chooser.requests[0];
   EXPECT_EQ(first.title, "Select Firmware Package");
@@ -163,13 +163,13 @@ TEST_F(DialogSearchTest, BrowseChoosesThePackage) {
   EXPECT_EQ(dialog.engine().dialogState, kStateSelecting) << "cancelled: nothing changes";
 
   chooser.answer = {package};
-  Button(dialog, MainDialog::kBrowseId)->click();
-  EXPECT_EQ(Combo(dialog, MainDialog::kPackageComboId)->currentText().toStdString(), package);
+  Button(dialog, MainDialog::kBrowseButton)->click();
+  EXPECT_EQ(Combo(dialog, MainDialog::kPackageCombo)->currentText().toStdString(), package);
   EXPECT_EQ(dialog.engine().packagePath, package);
   EXPECT_EQ(dialog.engine().dialogState, kStateReady);
   EXPECT_EQ((*dialog.recentPackages)[0], package);
 
-  Button(dialog, MainDialog::kBrowseId)->click();
+  Button(dialog, MainDialog::kBrowseButton)->click();
   EXPECT_EQ(chooser.requests.back().start, package) << "starts at the current package";
   dialog.hide();
 }
@@ -181,17 +181,17 @@ TEST_F(DialogSearchTest, ACancelledSearchSaysSoAndEndsIdle) {
   dialog.show();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->WaitHeld(std::chrono::milliseconds(1)); }));
   ASSERT_EQ(dialog.engine().dialogState, kStateSearching);
-  Button(dialog, MainDialog::kDownloadId)->click();  // "Cancel"
+  Button(dialog, MainDialog::kDownloadButton)->click();  // "Cancel"
   lib->Release();
   ASSERT_TRUE(Settle(dialog));
   EXPECT_EQ(dialog.messageLog(),
             std::string("Scanner search cancelled!\r\n") + kSearchHint);
   EXPECT_EQ(dialog.engine().dialogState, kStateIdle);
   EXPECT_EQ(dialog.engine().scannerCount, 0);
-  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelectorId)->currentIndex(), -1);
-  EXPECT_TRUE(Button(dialog, MainDialog::kExitId)->isDefault());
-  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadId)->isEnabled());
-  EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->text(), "Download");
+  EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), -1);
+  EXPECT_TRUE(Button(dialog, MainDialog::kExitButton)->isDefault());
+  EXPECT_FALSE(Button(dialog, MainDialog::kDownloadButton)->isEnabled());
+  EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Download");
   EXPECT_FALSE(dialog.engine().cancelEvent.Wait(0)) << "the request does not outlive the search";
   dialog.hide();
 }
@@ -204,7 +204,7 @@ TEST_F(DialogSearchTest, ACancelTooLateForTheSearchDoesNotOutliveIt) {
   MainDialog dialog(Services());
   dialog.show();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->WaitHeld(std::chrono::milliseconds(1)); }));
-  Button(dialog, MainDialog::kDownloadId)->click();  // a scanner that is not added is no point to stop
+  Button(dialog, MainDialog::kDownloadButton)->click();  // a scanner that is not added is no point to stop
   lib->Release();
   ASSERT_TRUE(Settle(dialog));
   EXPECT_EQ(dialog.messageLog(),
@@ -227,7 +227,7 @@ TEST_F(DialogSearchTest, ACancelWhileTheLibraryIsBusyReportsNoScanner) {
   MainDialog dialog(Services());
   dialog.show();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return sleeping.Wait(0); }));
-  Button(dialog, MainDialog::kDownloadId)->click();
+  Button(dialog, MainDialog::kDownloadButton)->click();
   release.Set();
   ASSERT_TRUE(Settle(dialog));
   EXPECT_EQ(dialog.engine().libraryOpen, 0);
@@ -241,7 +241,7 @@ TEST_F(DialogSearchTest, ACancelWithNoWorkerRunningDoesNothing) {
   UseFleet({SimFixture::Named("one")});
   MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
-  QPushButton* download = Button(dialog, MainDialog::kDownloadId);
+  QPushButton* download = Button(dialog, MainDialog::kDownloadButton);
   // The button reads Cancel in the Searching state; no worker runs now.
   dialog.SetState(kStateSearching);
   download->click();
@@ -302,15 +302,15 @@ TEST_F(DialogSearchTest, APackageBesideTheProgramDisablesComboAndBrowseForGood) 
   test::CurrentFolder inPackage(folder);
   MainDialog dialog(Services());
   dialog.show();
-  EXPECT_TRUE(dialog.Control(MainDialog::kPackageComboId)->isEnabled()) << "before the first search";
+  EXPECT_TRUE(dialog.Control(MainDialog::kPackageCombo)->isEnabled()) << "before the first search";
   for (int search = 0; search < 2; ++search) {
-    if (search > 0) Button(dialog, MainDialog::kSearchId)->click();
+    if (search > 0) Button(dialog, MainDialog::kSearchButton)->click();
     ASSERT_TRUE(Settle(dialog));
     EXPECT_EQ(dialog.engine().dialogState, kStateReady) << search;
     EXPECT_EQ(dialog.messageLog(), "Select scanner and press Download button to start.");
-    EXPECT_FALSE(dialog.Control(MainDialog::kPackageComboId)->isEnabled()) << search;
-    EXPECT_FALSE(dialog.Control(MainDialog::kBrowseId)->isEnabled()) << search;
-    EXPECT_TRUE(dialog.Control(MainDialog::kSearchId)->isEnabled()) << search;
+    EXPECT_FALSE(dialog.Control(MainDialog::kPackageCombo)->isEnabled()) << search;
+    EXPECT_FALSE(dialog.Control(MainDialog::kBrowseButton)->isEnabled()) << search;
+    EXPECT_TRUE(dialog.Control(MainDialog::kSearchButton)->isEnabled()) << search;
   }
   dialog.hide();
 }
@@ -324,8 +324,8 @@ TEST_F(DialogSearchTest, ASearchRequestWhileASearchRunsIsIgnored) {
   ASSERT_TRUE(ShowAndSettle(dialog));
 
   lib->ClearLog();
-  Button(dialog, MainDialog::kSearchId)->click();
-  Button(dialog, MainDialog::kSearchId)->click();  // before the first click is handled
+  Button(dialog, MainDialog::kSearchButton)->click();
+  Button(dialog, MainDialog::kSearchButton)->click();  // before the first click is handled
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->Count("scanOpenLib") > 0; }));
   ASSERT_TRUE(Settle(dialog));
   QApplication::processEvents();  // anything still posted
@@ -335,7 +335,7 @@ TEST_F(DialogSearchTest, ASearchRequestWhileASearchRunsIsIgnored) {
 
   lib->ClearLog();
   lib->Hold("scanOpenLib");
-  Button(dialog, MainDialog::kSearchId)->click();
+  Button(dialog, MainDialog::kSearchButton)->click();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->WaitHeld(std::chrono::milliseconds(1)); }));
   dialog.messageTarget().Post(UM_START_SEARCH, 0, 0);
   QApplication::processEvents();  // handled at once, with the worker still inside the library

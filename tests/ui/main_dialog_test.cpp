@@ -62,55 +62,55 @@ TEST_F(MainDialogTest, ControlsAreAddressableByIdWithTheirKindTextAndState) {
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
 
   struct Button {
-    int id;
+    const char* id;
     const char* text;
     bool enabled;
   };
-  for (const Button& row : std::vector<Button>{{MainDialog::kSearchId, "&Search", true},
-                                               {MainDialog::kDownloadId, "Download", false},
-                                               {MainDialog::kBrowseId, "&Browse", true},
-                                               {MainDialog::kExitId, "E&xit", true}}) {
+  for (const Button& row : std::vector<Button>{{MainDialog::kSearchButton, "&Search", true},
+                                               {MainDialog::kDownloadButton, "Download", false},
+                                               {MainDialog::kBrowseButton, "&Browse", true},
+                                               {MainDialog::kExitButton, "E&xit", true}}) {
     auto* button = qobject_cast<QPushButton*>(dialog.Control(row.id));
     ASSERT_NE(button, nullptr) << row.id;
     EXPECT_EQ(button->text(), row.text) << row.id;
     EXPECT_EQ(button->isEnabled(), row.enabled) << row.id;
   }
-  EXPECT_TRUE(qobject_cast<QPushButton*>(dialog.Control(MainDialog::kDownloadId))->isDefault());
+  EXPECT_TRUE(qobject_cast<QPushButton*>(dialog.Control(MainDialog::kDownloadButton))->isDefault());
 
-  auto* scanners = qobject_cast<QComboBox*>(dialog.Control(MainDialog::kScannerSelectorId));
+  auto* scanners = qobject_cast<QComboBox*>(dialog.Control(MainDialog::kScannerSelector));
   ASSERT_NE(scanners, nullptr);
   EXPECT_FALSE(scanners->isEditable());
-  auto* package = qobject_cast<QComboBox*>(dialog.Control(MainDialog::kPackageComboId));
+  auto* package = qobject_cast<QComboBox*>(dialog.Control(MainDialog::kPackageCombo));
   ASSERT_NE(package, nullptr);
   EXPECT_TRUE(package->isEditable());
-  auto* messages = qobject_cast<QPlainTextEdit*>(dialog.Control(MainDialog::kMessageAreaId));
+  auto* messages = qobject_cast<QPlainTextEdit*>(dialog.Control(MainDialog::kMessageArea));
   ASSERT_NE(messages, nullptr);
   EXPECT_TRUE(messages->isReadOnly());
-  for (int id : {MainDialog::kStepBarId, MainDialog::kOverallBarId}) {
+  for (const char* id : {MainDialog::kStepBar, MainDialog::kOverallBar}) {
     auto* bar = qobject_cast<QProgressBar*>(dialog.Control(id));
     ASSERT_NE(bar, nullptr) << id;
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
   }
-  EXPECT_EQ(dialog.Control(9999), nullptr);
+  EXPECT_EQ(dialog.Control("noSuchControl"), nullptr);
 }
 
 TEST_F(MainDialogTest, TabOrderFollowsTheResourceOrder) {
   MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
-  dialog.Control(MainDialog::kDownloadId)->setEnabled(true);  // a disabled button is skipped by Tab
+  dialog.Control(MainDialog::kDownloadButton)->setEnabled(true);  // a disabled button is skipped by Tab
   QApplication::setActiveWindow(&dialog);
-  dialog.Control(MainDialog::kExitId)->setFocus();
+  dialog.Control(MainDialog::kExitButton)->setFocus();
 
-  std::vector<int> order;
+  std::vector<std::string> order;
   for (int step = 0; step < 7; ++step) {
-    order.push_back(test::ControlId(QApplication::focusWidget()));
+    order.push_back(test::ControlName(QApplication::focusWidget()));
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
   }
-  EXPECT_EQ(order, (std::vector<int>{MainDialog::kExitId, MainDialog::kScannerSelectorId, MainDialog::kPackageComboId,
-                                     MainDialog::kDownloadId, MainDialog::kSearchId, MainDialog::kBrowseId,
-                                     MainDialog::kMessageAreaId}));
+  EXPECT_EQ(order, (std::vector<std::string>{MainDialog::kExitButton, MainDialog::kScannerSelector, MainDialog::kPackageCombo,
+                                     MainDialog::kDownloadButton, MainDialog::kSearchButton, MainDialog::kBrowseButton,
+                                     MainDialog::kMessageArea}));
   dialog.hide();
 }
 
@@ -128,8 +128,8 @@ TEST_F(MainDialogTest, LooksLikeACompactDialog) {
 
 TEST_F(MainDialogTest, ProgressMessagesMoveTheBars) {
   MainDialog dialog(Services());
-  auto* step = qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kStepBarId));
-  auto* overall = qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kOverallBarId));
+  auto* step = qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kStepBar));
+  auto* overall = qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kOverallBar));
 
   struct Row {
     uint32_t message;
@@ -155,7 +155,7 @@ TEST_F(MainDialogTest, ProgressMessagesMoveTheBars) {
 
 TEST_F(MainDialogTest, EnableCancelSwitchesTheDownloadButton) {
   MainDialog dialog(Services());
-  QPushButton* download = Button(dialog, MainDialog::kDownloadId);
+  QPushButton* download = Button(dialog, MainDialog::kDownloadButton);
   for (WParam enable : {1u, 0u, 7u}) {
     dialog.messageTarget().Post(UM_ENABLE_CANCEL, enable, 0);
     QApplication::processEvents();
@@ -193,7 +193,7 @@ TEST_F(MainDialogTest, EngineIsBuiltOverTheServicesAndInitialisedOnFirstShow) {
 // come with CR LF (or a lone CR) and show as lines.
 TEST_F(MainDialogTest, MessagesAreStickyOrReplaceAndShowTheirLines) {
   MainDialog dialog(Services());
-  auto* area = qobject_cast<QPlainTextEdit*>(dialog.Control(MainDialog::kMessageAreaId));
+  auto* area = qobject_cast<QPlainTextEdit*>(dialog.Control(MainDialog::kMessageArea));
   struct Row {
     WParam sticky;
     const char* text;
@@ -269,7 +269,7 @@ TEST_F(MainDialogTest, StateChangesHaveTheirEnterAndLeaveEffects) {
     MainDialog dialog(Services());
     ASSERT_TRUE(ShowAndSettle(dialog));
     QApplication::setActiveWindow(&dialog);
-    QComboBox* selector = Combo(dialog, MainDialog::kScannerSelectorId);
+    QComboBox* selector = Combo(dialog, MainDialog::kScannerSelector);
     selector->addItems({"Select scanner...", "USB - one", "USB - two"});
     for (int32_t state : row.path) dialog.SetState(state);
     selector->setCurrentIndex(1);
@@ -281,8 +281,8 @@ TEST_F(MainDialogTest, StateChangesHaveTheirEnterAndLeaveEffects) {
 
     dialog.SetState(row.to);
     EXPECT_EQ(dialog.engine().dialogState, row.to);
-    QPushButton* download = Button(dialog, MainDialog::kDownloadId);
-    QPushButton* exit = Button(dialog, MainDialog::kExitId);
+    QPushButton* download = Button(dialog, MainDialog::kDownloadButton);
+    QPushButton* exit = Button(dialog, MainDialog::kExitButton);
     EXPECT_EQ(download->text(), row.downloadText);
     EXPECT_EQ(download->isEnabled(), row.downloadEnabled);
     if (row.downloadDefault >= 0) {
@@ -293,13 +293,13 @@ TEST_F(MainDialogTest, StateChangesHaveTheirEnterAndLeaveEffects) {
       EXPECT_EQ(exit->isDefault(), row.exitDefault == 1);
     }
     if (row.focus != kAnywhere) {
-      EXPECT_EQ(test::ControlId(dialog.focusWidget()),
-                row.focus == kExit ? MainDialog::kExitId : MainDialog::kScannerSelectorId);
+      EXPECT_EQ(test::ControlName(dialog.focusWidget()),
+                row.focus == kExit ? MainDialog::kExitButton : MainDialog::kScannerSelector);
     }
-    for (int id : {MainDialog::kScannerSelectorId, MainDialog::kSearchId, MainDialog::kPackageComboId, MainDialog::kBrowseId}) {
+    for (const char* id : {MainDialog::kScannerSelector, MainDialog::kSearchButton, MainDialog::kPackageCombo, MainDialog::kBrowseButton}) {
       EXPECT_EQ(dialog.Control(id)->isEnabled(), row.inputs) << id;
     }
-    for (int id : {MainDialog::kStepBarId, MainDialog::kOverallBarId}) {
+    for (const char* id : {MainDialog::kStepBar, MainDialog::kOverallBar}) {
       EXPECT_EQ(qobject_cast<QProgressBar*>(dialog.Control(id))->value(), row.bars) << id;
     }
     EXPECT_EQ(selector->currentIndex(), row.selection);
@@ -316,7 +316,7 @@ TEST_F(MainDialogTest, StatesBeyondBusyAreLeftAlone) {
   dialog.engine().dialogState = 5;
   dialog.SetState(kStateSearching);
   EXPECT_EQ(dialog.engine().dialogState, 5);
-  EXPECT_EQ(Button(dialog, MainDialog::kDownloadId)->text(), "Download");
+  EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Download");
   dialog.engine().dialogState = kStateIdle;
   dialog.hide();
 }
@@ -327,14 +327,14 @@ TEST_F(MainDialogTest, APackageBesideTheProgramKeepsComboAndBrowseAsTheyAreWhenI
   dialog.engine().packageBesideProgram = 1;
   dialog.SetInputsEnabled(false);
   dialog.SetInputsEnabled(true);
-  EXPECT_TRUE(dialog.Control(MainDialog::kScannerSelectorId)->isEnabled());
-  EXPECT_TRUE(dialog.Control(MainDialog::kSearchId)->isEnabled());
-  EXPECT_FALSE(dialog.Control(MainDialog::kPackageComboId)->isEnabled());
-  EXPECT_FALSE(dialog.Control(MainDialog::kBrowseId)->isEnabled());
+  EXPECT_TRUE(dialog.Control(MainDialog::kScannerSelector)->isEnabled());
+  EXPECT_TRUE(dialog.Control(MainDialog::kSearchButton)->isEnabled());
+  EXPECT_FALSE(dialog.Control(MainDialog::kPackageCombo)->isEnabled());
+  EXPECT_FALSE(dialog.Control(MainDialog::kBrowseButton)->isEnabled());
 
-  dialog.Control(MainDialog::kBrowseId)->setEnabled(true);
+  dialog.Control(MainDialog::kBrowseButton)->setEnabled(true);
   dialog.SetInputsEnabled(true);
-  EXPECT_TRUE(dialog.Control(MainDialog::kBrowseId)->isEnabled()) << "kept as it was";
+  EXPECT_TRUE(dialog.Control(MainDialog::kBrowseButton)->isEnabled()) << "kept as it was";
   dialog.SetState(kStateSelecting);
   EXPECT_EQ(dialog.messageLog(), "Select scanner and press Download button to start.");
   dialog.hide();
@@ -404,7 +404,7 @@ TEST_F(MainDialogTest, InitialisationFindsThePackageBesideTheProgramAndChoosesTh
         std::string(row.path) == "program" ? ProgramFolder() + "/release.nfo" : row.path;
     EXPECT_EQ(engine.packagePath, path);
     EXPECT_EQ(engine.packageBesideProgram, path.empty() ? 0 : 1);
-    EXPECT_EQ(Combo(dialog, MainDialog::kPackageComboId)->currentText().toStdString(), path);
+    EXPECT_EQ(Combo(dialog, MainDialog::kPackageCombo)->currentText().toStdString(), path);
     if (!path.empty()) {
       EXPECT_EQ(engine.packageFileName, "release.nfo");
       EXPECT_EQ(engine.packageFolder + engine.packageFileName, path);
@@ -480,7 +480,7 @@ TEST_F(MainDialogTest, TheWizardsOutcomeEndsTheProgramOrHandsOverToTheMainDialog
 TEST_F(MainDialogTest, ExitEscAndCloseEndTheDialogWithZero) {
   using Close = std::function<void(MainDialog&)>;
   const std::vector<std::pair<const char*, Close>> ways = {
-      {"Exit", [](MainDialog& d) { Button(d, MainDialog::kExitId)->click(); }},
+      {"Exit", [](MainDialog& d) { Button(d, MainDialog::kExitButton)->click(); }},
       {"Esc",
        [](MainDialog& d) {
          QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -509,7 +509,7 @@ TEST_F(MainDialogTest, ClosingWhileAWorkerRunsCancelsItAndEndsAtItsEndMessage) {
          QApplication::sendEvent(&d, &esc);
        }},
       {"close", [](MainDialog& d) { d.close(); }},
-      {"Exit", [](MainDialog& d) { Button(d, MainDialog::kExitId)->click(); }},
+      {"Exit", [](MainDialog& d) { Button(d, MainDialog::kExitButton)->click(); }},
   };
   for (const auto& [name, close] : ways) {
     SCOPED_TRACE(name);

@@ -149,7 +149,7 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
                   auto* dialog = qobject_cast<ModelSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
                   auto* variant =
-                      qobject_cast<QComboBox*>(dialog->Control(ModelSettingsDialog::kVariantId));
+                      qobject_cast<QComboBox*>(dialog->Control(ModelSettingsDialog::kVariantCombo));
                   variant->setCurrentText("C");
                   dialog->accept();
                 });
@@ -164,7 +164,7 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerTakeTheEntriesOnlyOnOk) {
                   auto* dialog = qobject_cast<ModelSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
                   auto* variant =
-                      qobject_cast<QComboBox*>(dialog->Control(ModelSettingsDialog::kVariantId));
+                      qobject_cast<QComboBox*>(dialog->Control(ModelSettingsDialog::kVariantCombo));
                   variant->setCurrentText("Z");
                   dialog->reject();
                 });
@@ -197,10 +197,10 @@ TEST(QtPromptsTest, ModelSettingsFromAWorkerComeBackWholeOrNotAtAll) {
                   [&](QWidget* modal) {
                     auto* dialog = qobject_cast<ModelSettingsDialog*>(modal);
                     ASSERT_NE(dialog, nullptr) << row.name;
-                    TypeInto(dialog->Control(ModelSettingsDialog::kVariantId), "q");
-                    TypeInto(dialog->Control(ModelSettingsDialog::kRevisionId), "7 (07h)");
-                    TypeInto(dialog->Control(ModelSettingsDialog::kMacAddressId), "001b2c0000ff");
-                    TypeInto(dialog->Control(ModelSettingsDialog::kKeyboardSwitchId), "0a");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kVariantCombo), "q");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kRevisionCombo), "7 (07h)");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kMacAddressEdit), "001b2c0000ff");
+                    TypeInto(dialog->Control(ModelSettingsDialog::kKeyboardSwitchEdit), "0a");
                     switch (row.end) {
                       case End::Ok: dialog->accept(); break;
                       case End::Cancel: dialog->reject(); break;
@@ -234,7 +234,7 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
                   auto* dialog = qobject_cast<ProductSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
                   auto* vendor =
-                      qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorId));
+                      qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorCombo));
                   vendor->setCurrentIndex(0);
                   dialog->accept();
                 });
@@ -263,9 +263,9 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerComeBackWholeOrNotAtAll) {
                   [&](QWidget* modal) {
                     auto* dialog = qobject_cast<ProductSettingsDialog*>(modal);
                     ASSERT_NE(dialog, nullptr) << row.name;
-                    qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorId))
+                    qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorCombo))
                         ->setCurrentIndex(1);
-                    TypeInto(dialog->Control(ProductSettingsDialog::kSerialNumberId),
+                    TypeInto(dialog->Control(ProductSettingsDialog::kSerialNumberEdit),
                              "zq4100000099");
                     switch (row.end) {
                       case End::Ok: dialog->accept(); break;

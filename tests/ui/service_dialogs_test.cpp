@@ -23,8 +23,8 @@ namespace {
 using Hw = ModelSettingsDialog;
 using Product = ProductSettingsDialog;
 
-QComboBox* Combo(QDialog& dialog, int id) { return dialog.findChild<QComboBox*>(QString::number(id)); }
-QLineEdit* Edit(QDialog& dialog, int id) { return dialog.findChild<QLineEdit*>(QString::number(id)); }
+QComboBox* Combo(QDialog& dialog, const char* id) { return dialog.findChild<QComboBox*>(QString::fromLatin1(id)); }
+QLineEdit* Edit(QDialog& dialog, const char* id) { return dialog.findChild<QLineEdit*>(QString::fromLatin1(id)); }
 
 void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -34,13 +34,13 @@ void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::No
 void PressEnter(QWidget* target) { PressKey(target, Qt::Key_Return); }
 
 // The line edit the user types into: the edit itself or the edit of an editable combo.
-QLineEdit* TypingField(QDialog& dialog, int id) {
+QLineEdit* TypingField(QDialog& dialog, const char* id) {
   if (QComboBox* combo = Combo(dialog, id)) return combo->lineEdit();
   return Edit(dialog, id);
 }
 
 // Replaces the field's text as typing does, piece by piece.
-void Type(QDialog& dialog, int id, const std::vector<QString>& pieces) {
+void Type(QDialog& dialog, const char* id, const std::vector<QString>& pieces) {
   QLineEdit* field = TypingField(dialog, id);
   field->selectAll();
   field->del();
@@ -103,15 +103,15 @@ ProductSettingsForm ThreeVendors() {
 TEST(ModelSettingsDialogTest, OffersTheBoardTypeVariantAndRevisionLists) {
   ModelSettingsDialog dialog(UnsetModel());
   EXPECT_EQ(dialog.windowTitle(), "Change Model Settings");
-  QComboBox* board = Combo(dialog, Hw::kBoardTypeId);
+  QComboBox* board = Combo(dialog, Hw::kBoardTypeCombo);
   ASSERT_EQ(board->count(), 22);
   EXPECT_EQ(board->itemText(0), "SUD");
   EXPECT_EQ(board->itemText(21), "SUZ");
   EXPECT_EQ(board->findText("SUE"), -1);
-  QComboBox* variant = Combo(dialog, Hw::kVariantId);
+  QComboBox* variant = Combo(dialog, Hw::kVariantCombo);
   ASSERT_EQ(variant->count(), 26);
   EXPECT_EQ(variant->itemText(25), "Z");
-  QComboBox* revision = Combo(dialog, Hw::kRevisionId);
+  QComboBox* revision = Combo(dialog, Hw::kRevisionCombo);
   ASSERT_EQ(revision->count(), 256);
   EXPECT_EQ(revision->itemText(5), "5 (05H)");
   EXPECT_EQ(revision->itemText(255), "255 (FFH)");
@@ -155,10 +155,10 @@ TEST(ModelSettingsDialogTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
     form.revision = row.revision;
     ModelSettingsDialog dialog(form);
     const std::string name = std::string(row.board) + "/" + row.variant + "/" + row.revision;
-    EXPECT_EQ(Combo(dialog, Hw::kBoardTypeId)->currentText(), row.shownBoard) << name;
-    EXPECT_EQ(Combo(dialog, Hw::kVariantId)->currentText(), row.shownVariant) << name;
-    EXPECT_EQ(Combo(dialog, Hw::kRevisionId)->currentText(), row.shownRevision) << name;
-    EXPECT_EQ(Combo(dialog, Hw::kRevisionId)->currentIndex(), row.revisionIndex) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kBoardTypeCombo)->currentText(), row.shownBoard) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kVariantCombo)->currentText(), row.shownVariant) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kRevisionCombo)->currentText(), row.shownRevision) << name;
+    EXPECT_EQ(Combo(dialog, Hw::kRevisionCombo)->currentIndex(), row.revisionIndex) << name;
     EXPECT_EQ(dialog.Form().boardType, row.board) << "the form changes only at OK: " << name;
 
     dialog.accept();
@@ -170,9 +170,9 @@ TEST(ModelSettingsDialogTest, OnlyTheEmptyEntriesStartAtTheirFirstItem) {
 
 TEST(ModelSettingsDialogTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesOtherwise) {
   ModelSettingsDialog empty(UnsetModel());
-  EXPECT_EQ(Combo(empty, Hw::kBoardTypeId)->currentText(), "SUD");
-  EXPECT_EQ(Combo(empty, Hw::kVariantId)->currentText(), "A");
-  EXPECT_EQ(Combo(empty, Hw::kRevisionId)->currentText(), "0 (00H)");
+  EXPECT_EQ(Combo(empty, Hw::kBoardTypeCombo)->currentText(), "SUD");
+  EXPECT_EQ(Combo(empty, Hw::kVariantCombo)->currentText(), "A");
+  EXPECT_EQ(Combo(empty, Hw::kRevisionCombo)->currentText(), "0 (00H)");
 
   ModelSettingsForm set = UnsetModel();
   set.boardType = "SUK";
@@ -180,10 +180,10 @@ TEST(ModelSettingsDialogTest, OpensWithFirstItemsForEmptyEntriesAndTheGivenOnesO
   set.revision = "7X";  // not in the list: shown as given
   set.macAddress = "00-1B-2C-00-00-11";
   ModelSettingsDialog given(set);
-  EXPECT_EQ(Combo(given, Hw::kBoardTypeId)->currentText(), "SUK");
-  EXPECT_EQ(Combo(given, Hw::kVariantId)->currentText(), "C");
-  EXPECT_EQ(Combo(given, Hw::kRevisionId)->currentText(), "7X");
-  EXPECT_EQ(Edit(given, Hw::kMacAddressId)->text(), "00-1B-2C-00-00-11");
+  EXPECT_EQ(Combo(given, Hw::kBoardTypeCombo)->currentText(), "SUK");
+  EXPECT_EQ(Combo(given, Hw::kVariantCombo)->currentText(), "C");
+  EXPECT_EQ(Combo(given, Hw::kRevisionCombo)->currentText(), "7X");
+  EXPECT_EQ(Edit(given, Hw::kMacAddressEdit)->text(), "00-1B-2C-00-00-11");
 
   given.accept();  // OK without changes gives the entries back
   EXPECT_EQ(given.Form().boardType, "SUK");
@@ -203,24 +203,24 @@ TEST(ModelSettingsDialogTest, TheThreeFlagsEnableTheirControls) {
     form.macAddressEnabled = row.mac;
     form.boardTypeEnabled = row.board;
     ModelSettingsDialog dialog(form);
-    EXPECT_EQ(dialog.Control(Hw::kKeyboardSwitchId)->isEnabled(), row.keyboard);
-    EXPECT_EQ(dialog.Control(Hw::kMacAddressId)->isEnabled(), row.mac);
-    EXPECT_EQ(dialog.Control(Hw::kBoardTypeId)->isEnabled(), row.board);
-    EXPECT_TRUE(dialog.Control(Hw::kVariantId)->isEnabled());
-    EXPECT_TRUE(dialog.Control(Hw::kRevisionId)->isEnabled());
+    EXPECT_EQ(dialog.Control(Hw::kKeyboardSwitchEdit)->isEnabled(), row.keyboard);
+    EXPECT_EQ(dialog.Control(Hw::kMacAddressEdit)->isEnabled(), row.mac);
+    EXPECT_EQ(dialog.Control(Hw::kBoardTypeCombo)->isEnabled(), row.board);
+    EXPECT_TRUE(dialog.Control(Hw::kVariantCombo)->isEnabled());
+    EXPECT_TRUE(dialog.Control(Hw::kRevisionCombo)->isEnabled());
   }
 }
 
 TEST(ModelSettingsDialogTest, TypedTextTurnsUpperCase) {
   ModelSettingsDialog dialog(UnsetModel());
-  QLineEdit* keyboard = Edit(dialog, Hw::kKeyboardSwitchId);
+  QLineEdit* keyboard = Edit(dialog, Hw::kKeyboardSwitchEdit);
   keyboard->clear();
   keyboard->insert("0ab");
   EXPECT_EQ(keyboard->text(), "0A") << "at most 2 characters";
-  QLineEdit* mac = Edit(dialog, Hw::kMacAddressId);
+  QLineEdit* mac = Edit(dialog, Hw::kMacAddressEdit);
   mac->insert("001b2c0000ff");
   EXPECT_EQ(mac->text(), "001B2C0000FF");
-  QComboBox* board = Combo(dialog, Hw::kBoardTypeId);
+  QComboBox* board = Combo(dialog, Hw::kBoardTypeCombo);
   board->lineEdit()->clear();
   board->lineEdit()->insert("sue");
   EXPECT_EQ(board->currentText(), "SUE");
@@ -235,21 +235,21 @@ TEST(ModelSettingsDialogTest, TypedTextTurnsUpperCase) {
 // cursor stays behind the typed text even where a letter grows.
 TEST(ServiceDialogsTest, EveryEntryTurnsUpperCase) {
   struct Row {
-    bool model;  // dialog 130, else 132
-    int id;
+    bool model;  // the model settings dialog, else the product settings dialog
+    const char* id;
     std::vector<QString> typed;
     const char* shown;
   };
   const Row rows[] = {
-      {true, Hw::kBoardTypeId, {"su", "x"}, "SUX"},
-      {true, Hw::kVariantId, {"q"}, "Q"},
-      {true, Hw::kRevisionId, {"7x (07h)"}, "7X (07H)"},
-      {true, Hw::kMacAddressId, {"00-1b-2c-", "00-00-ff"}, "00-1B-2C-00-00-FF"},
-      {true, Hw::kKeyboardSwitchId, {"f", "fff"}, "FF"},  // at most 2 characters
-      {true, Hw::kMacAddressId, {"\u00df", "1"}, "SS1"},
-      {false, Product::kSerialNumberId, {"zq41", "00000017"}, "ZQ4100000017"},
-      {false, Product::kSerialNumberId, {"a\u00df", "b"}, "ASSB"},
-      {false, Product::kSerialNumberId, {"zq41000000171234"}, "ZQ4100000017"},  // at most 12
+      {true, Hw::kBoardTypeCombo, {"su", "x"}, "SUX"},
+      {true, Hw::kVariantCombo, {"q"}, "Q"},
+      {true, Hw::kRevisionCombo, {"7x (07h)"}, "7X (07H)"},
+      {true, Hw::kMacAddressEdit, {"00-1b-2c-", "00-00-ff"}, "00-1B-2C-00-00-FF"},
+      {true, Hw::kKeyboardSwitchEdit, {"f", "fff"}, "FF"},  // at most 2 characters
+      {true, Hw::kMacAddressEdit, {"\u00df", "1"}, "SS1"},
+      {false, Product::kSerialNumberEdit, {"zq41", "00000017"}, "ZQ4100000017"},
+      {false, Product::kSerialNumberEdit, {"a\u00df", "b"}, "ASSB"},
+      {false, Product::kSerialNumberEdit, {"zq41000000171234"}, "ZQ4100000017"},  // at most 12
   };
   for (const Row& row : rows) {
     std::unique_ptr<QDialog> dialog;
@@ -268,13 +268,13 @@ TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   ModelSettingsDialog model(UnsetModel());
   model.show();
   QApplication::setActiveWindow(&model);
-  model.Control(Hw::kBoardTypeId)->setFocus();
+  model.Control(Hw::kBoardTypeCombo)->setFocus();
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Hw::kVariantId);
+  EXPECT_EQ(test::ControlName(QApplication::focusWidget()), Hw::kVariantCombo);
   EXPECT_TRUE(model.isVisible());
-  model.Control(Hw::kKeyboardSwitchId)->setFocus();
+  model.Control(Hw::kKeyboardSwitchEdit)->setFocus();
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Hw::kOkId);
+  EXPECT_EQ(test::ControlName(QApplication::focusWidget()), Hw::kOkButton);
   PressEnter(QApplication::focusWidget());
   EXPECT_FALSE(model.isVisible());
   EXPECT_EQ(model.result(), QDialog::Accepted);
@@ -283,11 +283,11 @@ TEST(ServiceDialogsTest, EnterMovesTheFocusUnlessOkHasIt) {
   ProductSettingsDialog product(form);
   product.show();
   QApplication::setActiveWindow(&product);
-  product.Control(Product::kVendorId)->setFocus();
+  product.Control(Product::kVendorCombo)->setFocus();
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Product::kSerialNumberId);
+  EXPECT_EQ(test::ControlName(QApplication::focusWidget()), Product::kSerialNumberEdit);
   PressEnter(QApplication::focusWidget());
-  EXPECT_EQ(test::ControlId(QApplication::focusWidget()), Product::kOkId);
+  EXPECT_EQ(test::ControlName(QApplication::focusWidget()), Product::kOkButton);
   EXPECT_TRUE(product.isVisible());
   product.hide();
 }
@@ -298,10 +298,10 @@ TEST(ServiceDialogsTest, EnterOnEachControlMovesToTheNextOne) {
   struct Row {
     const char* name;
     std::function<std::unique_ptr<QDialog>()> make;
-    int from;
+    const char* from;
     int key;
     Qt::KeyboardModifiers modifiers;
-    int to;
+    const char* to;
   };
   const auto model = [] { return std::make_unique<ModelSettingsDialog>(UnsetModel()); };
   const auto locked = [] {  // board type and keyboard switch fixed, as during a download
@@ -311,29 +311,29 @@ TEST(ServiceDialogsTest, EnterOnEachControlMovesToTheNextOne) {
   };
   const auto product = [] { return std::make_unique<ProductSettingsDialog>(ThreeVendors()); };
   const Row rows[] = {
-      {"board type", model, Hw::kBoardTypeId, Qt::Key_Return, Qt::NoModifier, Hw::kVariantId},
-      {"variant", model, Hw::kVariantId, Qt::Key_Return, Qt::NoModifier, Hw::kRevisionId},
-      {"revision", model, Hw::kRevisionId, Qt::Key_Return, Qt::NoModifier, Hw::kMacAddressId},
-      {"mac", model, Hw::kMacAddressId, Qt::Key_Return, Qt::NoModifier, Hw::kKeyboardSwitchId},
-      {"keyboard", model, Hw::kKeyboardSwitchId, Qt::Key_Return, Qt::NoModifier, Hw::kOkId},
-      {"cancel", model, Hw::kCancelId, Qt::Key_Return, Qt::NoModifier, Hw::kBoardTypeId},
-      {"keypad", model, Hw::kVariantId, Qt::Key_Enter, Qt::KeypadModifier, Hw::kRevisionId},
-      {"locked cancel", locked, Hw::kCancelId, Qt::Key_Return, Qt::NoModifier, Hw::kVariantId},
-      {"locked mac", locked, Hw::kMacAddressId, Qt::Key_Return, Qt::NoModifier, Hw::kOkId},
-      {"vendor", product, Product::kVendorId, Qt::Key_Return, Qt::NoModifier,
-       Product::kSerialNumberId},
-      {"serial", product, Product::kSerialNumberId, Qt::Key_Enter, Qt::KeypadModifier,
-       Product::kOkId},
-      {"product cancel", product, Product::kCancelId, Qt::Key_Return, Qt::NoModifier,
-       Product::kVendorId},
+      {"board type", model, Hw::kBoardTypeCombo, Qt::Key_Return, Qt::NoModifier, Hw::kVariantCombo},
+      {"variant", model, Hw::kVariantCombo, Qt::Key_Return, Qt::NoModifier, Hw::kRevisionCombo},
+      {"revision", model, Hw::kRevisionCombo, Qt::Key_Return, Qt::NoModifier, Hw::kMacAddressEdit},
+      {"mac", model, Hw::kMacAddressEdit, Qt::Key_Return, Qt::NoModifier, Hw::kKeyboardSwitchEdit},
+      {"keyboard", model, Hw::kKeyboardSwitchEdit, Qt::Key_Return, Qt::NoModifier, Hw::kOkButton},
+      {"cancel", model, Hw::kCancelButton, Qt::Key_Return, Qt::NoModifier, Hw::kBoardTypeCombo},
+      {"keypad", model, Hw::kVariantCombo, Qt::Key_Enter, Qt::KeypadModifier, Hw::kRevisionCombo},
+      {"locked cancel", locked, Hw::kCancelButton, Qt::Key_Return, Qt::NoModifier, Hw::kVariantCombo},
+      {"locked mac", locked, Hw::kMacAddressEdit, Qt::Key_Return, Qt::NoModifier, Hw::kOkButton},
+      {"vendor", product, Product::kVendorCombo, Qt::Key_Return, Qt::NoModifier,
+       Product::kSerialNumberEdit},
+      {"serial", product, Product::kSerialNumberEdit, Qt::Key_Enter, Qt::KeypadModifier,
+       Product::kOkButton},
+      {"product cancel", product, Product::kCancelButton, Qt::Key_Return, Qt::NoModifier,
+       Product::kVendorCombo},
   };
   for (const Row& row : rows) {
     std::unique_ptr<QDialog> dialog = row.make();
     ShowActive(*dialog);
-    dialog->findChild<QWidget*>(QString::number(row.from))->setFocus();
-    ASSERT_EQ(test::ControlId(QApplication::focusWidget()), row.from) << row.name;
+    dialog->findChild<QWidget*>(QString::fromLatin1(row.from))->setFocus();
+    ASSERT_EQ(test::ControlName(QApplication::focusWidget()), row.from) << row.name;
     PressKey(QApplication::focusWidget(), row.key, row.modifiers);
-    EXPECT_EQ(test::ControlId(QApplication::focusWidget()), row.to) << row.name;
+    EXPECT_EQ(test::ControlName(QApplication::focusWidget()), row.to) << row.name;
     EXPECT_TRUE(dialog->isVisible()) << row.name;
     dialog->hide();
   }
@@ -355,8 +355,8 @@ TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
   };
   const auto finish = [](QDialog& dialog, End end) {
     ShowActive(dialog);
-    QWidget* ok = dialog.findChild<QWidget*>(QString::number(Hw::kOkId));
-    auto* cancel = dialog.findChild<QPushButton*>(QString::number(Hw::kCancelId));
+    QWidget* ok = dialog.findChild<QWidget*>(QString::fromLatin1(Hw::kOkButton));
+    auto* cancel = dialog.findChild<QPushButton*>(QString::fromLatin1(Hw::kCancelButton));
     switch (end) {
       case End::ClickOk: static_cast<QPushButton*>(ok)->click(); break;
       case End::EnterOnOk:
@@ -372,9 +372,9 @@ TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
   for (const Row& row : rows) {
     const ModelSettingsForm given = UnsetModel();
     ModelSettingsDialog model(given);
-    Type(model, Hw::kVariantId, {"q"});
-    Type(model, Hw::kKeyboardSwitchId, {"1f"});
-    Type(model, Hw::kMacAddressId, {"001b2c000011"});
+    Type(model, Hw::kVariantCombo, {"q"});
+    Type(model, Hw::kKeyboardSwitchEdit, {"1f"});
+    Type(model, Hw::kMacAddressEdit, {"001b2c000011"});
     finish(model, row.end);
     EXPECT_EQ(model.result(), row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
     const ModelSettingsForm& got = model.Form();
@@ -387,7 +387,7 @@ TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
         << row.name;
 
     ProductSettingsDialog product(ThreeVendors());
-    Type(product, Product::kSerialNumberId, {"zq4100000099"});
+    Type(product, Product::kSerialNumberEdit, {"zq4100000099"});
     finish(product, row.end);
     EXPECT_EQ(product.result(), row.accepted ? QDialog::Accepted : QDialog::Rejected) << row.name;
     EXPECT_EQ(product.Form().serialNumber, row.accepted ? "ZQ4100000099" : "ZQ4100000017")
@@ -397,10 +397,10 @@ TEST(ServiceDialogsTest, OkTakesTheEntriesCancelEscapeAndCloseKeepTheForm) {
 }
 
 // A label stands right above or right beside its control and names it as its buddy.
-void ExpectLabelledBy(QDialog& dialog, const QString& text, int id) {
+void ExpectLabelledBy(QDialog& dialog, const QString& text, const char* id) {
   QLabel* label = LabelWithText(dialog, text);
   ASSERT_NE(label, nullptr) << text.toStdString();
-  QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
+  QWidget* control = dialog.findChild<QWidget*>(QString::fromLatin1(id));
   EXPECT_EQ(label->buddy(), control) << text.toStdString();
   const QRect l = Box(label, &dialog);
   const QRect c = Box(control, &dialog);
@@ -413,10 +413,10 @@ void ExpectLabelledBy(QDialog& dialog, const QString& text, int id) {
 
 // The controls read left to right, top to bottom in the order the text lists them; the heading
 // stands above them and the buttons, OK first, below.
-void ExpectReadingOrder(QDialog& dialog, const std::vector<int>& ids, const QString& ok,
+void ExpectReadingOrder(QDialog& dialog, const std::vector<const char*>& ids, const QString& ok,
                         const QString& cancel) {
   std::vector<QWidget*> controls;
-  for (int id : ids) controls.push_back(dialog.findChild<QWidget*>(QString::number(id)));
+  for (const char* id : ids) controls.push_back(dialog.findChild<QWidget*>(QString::fromLatin1(id)));
   std::vector<QWidget*> sorted = controls;
   std::stable_sort(sorted.begin(), sorted.end(), [&](QWidget* a, QWidget* b) {
     const QRect ra = Box(a, &dialog);
@@ -424,8 +424,8 @@ void ExpectReadingOrder(QDialog& dialog, const std::vector<int>& ids, const QStr
     return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
   });
   EXPECT_EQ(sorted, controls);
-  auto* okButton = dialog.findChild<QPushButton*>(QString::number(Hw::kOkId));
-  auto* cancelButton = dialog.findChild<QPushButton*>(QString::number(Hw::kCancelId));
+  auto* okButton = dialog.findChild<QPushButton*>(QString::fromLatin1(Hw::kOkButton));
+  auto* cancelButton = dialog.findChild<QPushButton*>(QString::fromLatin1(Hw::kCancelButton));
   EXPECT_EQ(okButton->text(), ok);
   EXPECT_EQ(cancelButton->text(), cancel);
   EXPECT_TRUE(okButton->isDefault());
@@ -442,26 +442,26 @@ TEST(ServiceDialogsTest, LabelsHeadingAndButtonsStandInTheTextsOrder) {
   QLabel* heading = LabelWithText(
       model, "Hardware type, variant, revision and MAC address are undefined, please enter:");
   ASSERT_NE(heading, nullptr);
-  for (int id : {Hw::kBoardTypeId, Hw::kVariantId, Hw::kRevisionId}) {
+  for (const char* id : {Hw::kBoardTypeCombo, Hw::kVariantCombo, Hw::kRevisionCombo}) {
     EXPECT_LT(Box(heading, &model).bottom(), Box(model.Control(id), &model).top());
   }
-  ExpectLabelledBy(model, "Boardtype", Hw::kBoardTypeId);
-  ExpectLabelledBy(model, "Variant", Hw::kVariantId);
-  ExpectLabelledBy(model, "Revision", Hw::kRevisionId);
-  ExpectLabelledBy(model, "MAC address", Hw::kMacAddressId);
-  ExpectLabelledBy(model, "KBD Switch", Hw::kKeyboardSwitchId);
+  ExpectLabelledBy(model, "Boardtype", Hw::kBoardTypeCombo);
+  ExpectLabelledBy(model, "Variant", Hw::kVariantCombo);
+  ExpectLabelledBy(model, "Revision", Hw::kRevisionCombo);
+  ExpectLabelledBy(model, "MAC address", Hw::kMacAddressEdit);
+  ExpectLabelledBy(model, "KBD Switch", Hw::kKeyboardSwitchEdit);
   ExpectReadingOrder(model,
-                     {Hw::kBoardTypeId, Hw::kVariantId, Hw::kRevisionId, Hw::kMacAddressId,
-                      Hw::kKeyboardSwitchId},
+                     {Hw::kBoardTypeCombo, Hw::kVariantCombo, Hw::kRevisionCombo, Hw::kMacAddressEdit,
+                      Hw::kKeyboardSwitchEdit},
                      "&OK", "&Cancel");
   model.hide();
 
   ProductSettingsDialog product(ThreeVendors());
   ShowActive(product);
   EXPECT_EQ(product.windowTitle(), "Change Model Settings");
-  ExpectLabelledBy(product, "Vendor ID Text:", Product::kVendorId);
-  ExpectLabelledBy(product, "Serial Number:", Product::kSerialNumberId);
-  ExpectReadingOrder(product, {Product::kVendorId, Product::kSerialNumberId}, "OK", "Cancel");
+  ExpectLabelledBy(product, "Vendor ID Text:", Product::kVendorCombo);
+  ExpectLabelledBy(product, "Serial Number:", Product::kSerialNumberEdit);
+  ExpectReadingOrder(product, {Product::kVendorCombo, Product::kSerialNumberEdit}, "OK", "Cancel");
   product.hide();
 }
 
@@ -470,11 +470,11 @@ TEST(ProductSettingsDialogTest, WithoutAVendorListOffersNotSupportedAndNoVendor)
   form.vendorText = "ZELMAR";
   form.serialNumber = "ZQ4100000017";
   ProductSettingsDialog dialog(form);
-  QComboBox* vendor = Combo(dialog, Product::kVendorId);
+  QComboBox* vendor = Combo(dialog, Product::kVendorCombo);
   ASSERT_EQ(vendor->count(), 1);
   EXPECT_EQ(vendor->currentText(), "Not Supported");
   EXPECT_EQ(dialog.Form().vendorText, "");
-  EXPECT_EQ(Edit(dialog, Product::kSerialNumberId)->text(), "ZQ4100000017");
+  EXPECT_EQ(Edit(dialog, Product::kSerialNumberEdit)->text(), "ZQ4100000017");
 }
 
 TEST(ProductSettingsDialogTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpace) {
@@ -495,7 +495,7 @@ TEST(ProductSettingsDialogTest, SelectsTheCurrentVendorIgnoringTrailingWhiteSpac
     form.vendorList = {"ZELMAR  \t", "OEM NORTH", "ACME"};
     form.vendorText = row.vendorText;
     ProductSettingsDialog dialog(form);
-    QComboBox* vendor = Combo(dialog, Product::kVendorId);
+    QComboBox* vendor = Combo(dialog, Product::kVendorCombo);
     ASSERT_EQ(vendor->count(), 3);
     EXPECT_EQ(vendor->itemText(0), "ACME") << "the list is sorted";
     EXPECT_EQ(vendor->currentIndex(), row.selected) << row.vendorText;
@@ -511,7 +511,7 @@ TEST(ProductSettingsDialogTest, SortsTheVendorListIgnoringCase) {
   form.vendorList = {"zelmar", "OEM North ", "Acme", "oem"};
   form.vendorText = "OEM North";
   ProductSettingsDialog dialog(form);
-  QComboBox* vendor = Combo(dialog, Product::kVendorId);
+  QComboBox* vendor = Combo(dialog, Product::kVendorCombo);
   EXPECT_EQ(Items(vendor), QStringList({"Acme", "oem", "OEM North ", "zelmar"}));
   EXPECT_EQ(vendor->currentText(), "OEM North ");
   EXPECT_EQ(dialog.Form().vendorText, "OEM North") << "opening selects, it does not choose";
@@ -525,8 +525,8 @@ TEST(ProductSettingsDialogTest, ChoosingAVendorAndTypingASerialNumberFillTheForm
   form.vendorList = {"ZELMAR", "OEM NORTH  "};
   form.vendorText = "ZELMAR";
   ProductSettingsDialog dialog(form);
-  Combo(dialog, Product::kVendorId)->setCurrentIndex(0);
-  QLineEdit* serial = Edit(dialog, Product::kSerialNumberId);
+  Combo(dialog, Product::kVendorCombo)->setCurrentIndex(0);
+  QLineEdit* serial = Edit(dialog, Product::kSerialNumberEdit);
   serial->insert("zq41000000171234");
   EXPECT_EQ(serial->text(), "ZQ4100000017") << "upper case, at most 12 characters";
   dialog.accept();
@@ -571,8 +571,8 @@ TEST(ModelSettingsDialogTest, TheScannersLowerCaseValuesOpenInUpperCase) {
     model.macAddress = row.mac;
     model.macAddressEnabled = row.macEnabled;
     ModelSettingsDialog dialog(model);
-    EXPECT_EQ(Edit(dialog, Hw::kKeyboardSwitchId)->text().toStdString(), row.keyboardShown);
-    EXPECT_EQ(Edit(dialog, Hw::kMacAddressId)->text().toStdString(), row.macShown);
+    EXPECT_EQ(Edit(dialog, Hw::kKeyboardSwitchEdit)->text().toStdString(), row.keyboardShown);
+    EXPECT_EQ(Edit(dialog, Hw::kMacAddressEdit)->text().toStdString(), row.macShown);
     dialog.accept();
     EXPECT_EQ(dialog.Form().keyboardSwitch, row.keyboardShown);
     EXPECT_EQ(dialog.Form().macAddress, row.macShown);

@@ -17,7 +17,7 @@ namespace {
 using test::MainDialogTest;
 
 QProgressBar* StepBar(MainDialog& dialog) {
-  return qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kStepBarId));
+  return qobject_cast<QProgressBar*>(dialog.Control(MainDialog::kStepBar));
 }
 
 TEST(StepBarRateTest, ShowsTheTextOnlyWithARate) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 namespace pellamar::test {
 
@@ -45,14 +46,14 @@ inline void SaveGrab(QWidget& widget, const QString& name) {
   EXPECT_TRUE(widget.grab().save(name + QStringLiteral(".png"))) << name.toStdString();
 }
 
-// The numeric object name of the widget or of its nearest numbered parent; -1 when none.
-inline int ControlId(const QWidget* widget) {
+// The object name of the widget or of its nearest named parent, leaving out the names Qt gives
+// the parts of its own widgets ("qt_..."); empty when none.
+inline std::string ControlName(const QWidget* widget) {
   for (; widget != nullptr; widget = widget->parentWidget()) {
-    bool numeric = false;
-    const int id = widget->objectName().toInt(&numeric);
-    if (numeric) return id;
+    const QString name = widget->objectName();
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) return name.toStdString();
   }
-  return -1;
+  return {};
 }
 
 }  // namespace pellamar::test

@@ -125,7 +125,7 @@ TEST_F(WindowMenuTest, RecentListsFillTheirPopupsAndThePackageCombo) {
                                       "/pkg/c/release.nfo #288"}));
   EXPECT_EQ(Items(menu.recentPartsMenu()), (std::vector<std::string>{"/fw/main.qel #512"}));
 
-  QComboBox* combo = Combo(dialog, MainDialog::kPackageComboId);
+  QComboBox* combo = Combo(dialog, MainDialog::kPackageCombo);
   std::vector<std::string> listed;
   for (int i = 0; i < combo->count(); ++i) listed.push_back(combo->itemText(i).toStdString());
   EXPECT_EQ(listed, (std::vector<std::string>{"/pkg/A&B/release.nfo", "/pkg/b/release.nfo",
@@ -165,7 +165,7 @@ TEST_F(WindowMenuTest, ScannerCommandsFollowTheScannerSelection) {
   for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << command;
 
   PickScanner(dialog, 1);
-  Button(dialog, MainDialog::kSearchId)->click();
+  Button(dialog, MainDialog::kSearchButton)->click();
   QApplication::processEvents();
   ASSERT_TRUE(Settle(dialog));
   for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << "after a search " << command;

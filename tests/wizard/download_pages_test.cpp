@@ -21,6 +21,10 @@
 #include "scanner/open_library_thread.h"
 #include "scanner/search_thread.h"
 #include "support/download_job_fixture.h"
+#include "wizard/download_page.h"
+#include "wizard/ready_page.h"
+#include "wizard/result_page.h"
+#include "wizard/scanner_selection_page.h"
 #include "wizard/wizard_fixture.h"
 
 namespace pellamar::test {
@@ -80,34 +84,36 @@ class WizardDownloadPagesTest : public WizardTest {
     return WaitForWorkers() && ProcessEventsUntil([&] { return !Info(sheet).isEmpty(); });
   }
 
-  static QString Text(WizardSheet& sheet, int page, int id) {
+  static QString Text(WizardSheet& sheet, int page, const char* id) {
     if (auto* label = PageControl<QLabel>(sheet, page, id)) return label->text();
     if (auto* edit = PageControl<QLineEdit>(sheet, page, id)) return edit->text();
     if (auto* area = PageControl<QPlainTextEdit>(sheet, page, id)) return area->toPlainText();
     ADD_FAILURE() << "no control " << id << " on page " << page;
     return {};
   }
-  static bool Shown(WizardSheet& sheet, int page, int id) {
+  static bool Shown(WizardSheet& sheet, int page, const char* id) {
     QWidget* control = PageControl(sheet, page, id);
     return control != nullptr && control->isVisibleTo(sheet.Page(page));
   }
   // The texts of the lines shown on a page, in order (hidden ones left out).
   static std::vector<std::string> ShownLines(WizardSheet& sheet, int page) {
     std::vector<std::string> lines;
-    for (int id : {1045, 1046, 1047, 1050, 1051}) {
+    for (const char* id : ReadyPage::kLines) {
       if (Shown(sheet, page, id)) lines.push_back(Text(sheet, page, id).toStdString());
     }
     return lines;
   }
   static QString Info(WizardSheet& sheet) {
-    return Shown(sheet, kDownloadPage, 1045) ? Text(sheet, kDownloadPage, 1045) : QString();
+    return Shown(sheet, kDownloadPage, DownloadPage::kInfoLine)
+               ? Text(sheet, kDownloadPage, DownloadPage::kInfoLine)
+               : QString();
   }
-  static QString MessageArea(WizardSheet& sheet) { return Text(sheet, kDownloadPage, 1006); }
+  static QString MessageArea(WizardSheet& sheet) { return Text(sheet, kDownloadPage, DownloadPage::kMessageArea); }
 
   // Every text the download page's scanner line shows, in order.
   static std::shared_ptr<std::vector<std::string>> WatchScannerLine(WizardSheet& sheet) {
     auto seen = std::make_shared<std::vector<std::string>>();
-    QObject::connect(PageControl<QLineEdit>(sheet, kDownloadPage, 1042), &QLineEdit::textChanged,
+    QObject::connect(PageControl<QLineEdit>(sheet, kDownloadPage, DownloadPage::kScannerLine), &QLineEdit::textChanged,
                      [seen](const QString& text) { seen->push_back(text.toStdString()); });
     return seen;
   }
@@ -116,7 +122,7 @@ class WizardDownloadPagesTest : public WizardTest {
   std::shared_ptr<std::vector<std::string>> WatchMessages(WizardSheet& sheet) {
     auto seen = std::make_shared<std::vector<std::string>>();
     DownloadEngine* e = &engine();
-    QObject::connect(PageControl<QPlainTextEdit>(sheet, kDownloadPage, 1006),
+    QObject::connect(PageControl<QPlainTextEdit>(sheet, kDownloadPage, DownloadPage::kMessageArea),
                      &QPlainTextEdit::textChanged, [seen, e] {
                        if (seen->empty() || seen->back() != e->messageText) {
                          seen->push_back(e->messageText);
@@ -161,18 +167,18 @@ TEST_F(WizardDownloadPagesTest, OneScannerIsUpdatedOnceOrTwiceWhenTheCheckAfterw
       auto seen = WatchMessages(sheet);
       StartAtReadyPage(sheet);
       ASSERT_TRUE(WaitForPage(sheet, kReadyPage));
-      EXPECT_TRUE(Offered(sheet, kBackId));
+      EXPECT_TRUE(Offered(sheet, kBack));
       if (!row.checkFails) Grab(sheet, QStringLiteral("page4_ready"));
-      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(Click(sheet, kNext));
       ASSERT_TRUE(WaitForResult(sheet));
-      EXPECT_TRUE(Offered(sheet, kBackId));
-      EXPECT_TRUE(Offered(sheet, kFinishId));
-      EXPECT_FALSE(sheet.Control(kCancelId)->isEnabled());
-      EXPECT_TRUE(Shown(sheet, kResultPage, 1053));
+      EXPECT_TRUE(Offered(sheet, kBack));
+      EXPECT_TRUE(Offered(sheet, kFinish));
+      EXPECT_FALSE(sheet.Button(kCancel)->isEnabled());
+      EXPECT_TRUE(Shown(sheet, kResultPage, ResultPage::kHeadline));
       EXPECT_EQ(ShownLines(sheet, kResultPage), std::vector<std::string>{});
       if (!row.checkFails) Grab(sheet, QStringLiteral("page6_result"));
       messages = *seen;
-      EXPECT_TRUE(Click(sheet, kFinishId));
+      EXPECT_TRUE(Click(sheet, kFinish));
     });
     EXPECT_EQ(outcome, WizardSheet::kFinished);
     EXPECT_EQ(Jobs(), row.jobs);
@@ -238,12 +244,12 @@ TEST_F(WizardDownloadPagesTest, ChosenScannersAreUpdatedInTurnAfterOneNext) {
       StartAtReadyPage(sheet);
       summary = ShownLines(sheet, kReadyPage);
       Grab(sheet, QStringLiteral("page4_ready_%1_scanners").arg(row.chosen.size()));
-      ASSERT_TRUE(Click(sheet, kNextId));  // the only click until the result page
+      ASSERT_TRUE(Click(sheet, kNext));  // the only click until the result page
       ASSERT_TRUE(WaitForResult(sheet));
       scannerLines = *seen;
       result = ShownLines(sheet, kResultPage);
       Grab(sheet, QStringLiteral("page6_result_%1_scanners").arg(row.chosen.size()));
-      EXPECT_TRUE(Click(sheet, kFinishId));
+      EXPECT_TRUE(Click(sheet, kFinish));
     });
     EXPECT_EQ(outcome, WizardSheet::kFinished);
     EXPECT_EQ(summary, row.summary);
@@ -288,7 +294,7 @@ TEST_F(WizardDownloadPagesTest, FlashImageResultTellsWhatWasRestoredAndWhatErase
       ASSERT_TRUE(WaitForResult(sheet));
       lines = ShownLines(sheet, kResultPage);
       if (row.restoreMac) Grab(sheet, QStringLiteral("page6_result_flash"));
-      EXPECT_TRUE(Click(sheet, kFinishId));
+      EXPECT_TRUE(Click(sheet, kFinish));
     });
     EXPECT_EQ(outcome, WizardSheet::kFinished);
     EXPECT_EQ(lines, row.lines);
@@ -316,27 +322,27 @@ TEST_F(WizardDownloadPagesTest, CancelAsksFirstAndEndsOnlyAfterTheJobWithExit) {
     }
     ASSERT_NE(advanced, nullptr);
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitForPage(sheet, kDownloadPage));
     ASSERT_TRUE(WaitHeld());
-    EXPECT_FALSE(Offered(sheet, kBackId) || Offered(sheet, kNextId) || Offered(sheet, kFinishId));
-    EXPECT_TRUE(Offered(sheet, kCancelId));
+    EXPECT_FALSE(Offered(sheet, kBack) || Offered(sheet, kNext) || Offered(sheet, kFinish));
+    EXPECT_TRUE(Offered(sheet, kCancel));
     EXPECT_FALSE(advanced->isEnabled()) << "no hand-over while the job runs";
     Grab(sheet, QStringLiteral("page5_open"));
 
     // No: nothing changes.
-    EXPECT_TRUE(Click(sheet, kCancelId));
+    EXPECT_TRUE(Click(sheet, kCancel));
     EXPECT_EQ(prompts.BoxCount(), 1u);
     EXPECT_EQ(Info(sheet), "Please wait...");
     EXPECT_FALSE(engine().cancelEvent.Wait(0)) << "no cancel requested";
     EXPECT_TRUE(sheet.isVisible());
 
     // Yes: the job is asked to stop; the wizard stays until it has.
-    EXPECT_TRUE(Click(sheet, kCancelId));
+    EXPECT_TRUE(Click(sheet, kCancel));
     EXPECT_EQ(prompts.BoxCount(), 2u);
     EXPECT_EQ(Info(sheet), "Cancelling, please wait...");
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_TRUE(Click(sheet, kCancelId)) << "asked again without a question";
+    EXPECT_TRUE(Click(sheet, kCancel)) << "asked again without a question";
     EXPECT_EQ(prompts.BoxCount(), 2u);
     EXPECT_TRUE(sheet.isVisible());
 
@@ -344,15 +350,15 @@ TEST_F(WizardDownloadPagesTest, CancelAsksFirstAndEndsOnlyAfterTheJobWithExit) {
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_EQ(sheet.ActiveIndex(), kDownloadPage);
     EXPECT_EQ(Info(sheet), "Download has been cancelled. Click Exit to quit.");
-    EXPECT_FALSE(sheet.Control(kCancelId)->isEnabled());
-    EXPECT_FALSE(Offered(sheet, kBackId) || Offered(sheet, kNextId));
-    ASSERT_TRUE(Offered(sheet, kFinishId));
-    EXPECT_EQ(qobject_cast<QPushButton*>(sheet.Control(kFinishId))->text(), "Exit");
+    EXPECT_FALSE(sheet.Button(kCancel)->isEnabled());
+    EXPECT_FALSE(Offered(sheet, kBack) || Offered(sheet, kNext));
+    ASSERT_TRUE(Offered(sheet, kFinish));
+    EXPECT_EQ(qobject_cast<QPushButton*>(sheet.Button(kFinish))->text(), "Exit");
     EXPECT_TRUE(advanced->isEnabled());
     EXPECT_EQ(Jobs(), 1u) << "no further job after a cancel";
     sheet.reject();  // Esc: Cancel is greyed, the wizard stays
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
   EXPECT_EQ(outcome, WizardSheet::kCancelled) << "Exit after a cancel ends with 1";
   for (const PromptRecord& box : prompts.Boxes()) {
@@ -408,10 +414,10 @@ TEST_F(WizardDownloadPagesTest, ALateYesActsOnlyOnTheUpdateItWasAskedAbout) {
         return PromptAnswer::Yes;
       });
       StartAtReadyPage(sheet);
-      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(Click(sheet, kNext));
       ASSERT_TRUE(WaitForPage(sheet, kDownloadPage));
       ASSERT_TRUE(WaitHeld());
-      EXPECT_TRUE(Click(sheet, kCancelId));
+      EXPECT_TRUE(Click(sheet, kCancel));
       EXPECT_EQ(prompts.BoxCount(), boxes + 1);
       ASSERT_TRUE(sheet.isVisible()) << "the wizard was closed";
       if (row.cancels) {
@@ -427,7 +433,7 @@ TEST_F(WizardDownloadPagesTest, ALateYesActsOnlyOnTheUpdateItWasAskedAbout) {
       } else {
         ASSERT_TRUE(WaitForResult(sheet));
       }
-      EXPECT_TRUE(Click(sheet, kFinishId));
+      EXPECT_TRUE(Click(sheet, kFinish));
     });
     prompts.ClearCallbacks();
     EXPECT_EQ(outcome, row.cancels ? WizardSheet::kCancelled : WizardSheet::kFinished);
@@ -447,18 +453,18 @@ TEST_F(WizardDownloadPagesTest, TransferShowsTheStepAndTheOverallPercent) {
   Choose({0});
   const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
     // Once the first part is announced, the job waits at its second chunk.
-    QObject::connect(PageControl<QPlainTextEdit>(sheet, kDownloadPage, 1006),
+    QObject::connect(PageControl<QPlainTextEdit>(sheet, kDownloadPage, DownloadPage::kMessageArea),
                      &QPlainTextEdit::textChanged, [&] {
                        if (engine().messageText.ends_with("main.qel")) {
                          lib->Hold("scanWriteBuffer", 2);
                        }
                      });
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     QApplication::processEvents();  // the posted progress of the first chunk
-    const int step = PageControl<QProgressBar>(sheet, kDownloadPage, 1044)->value();
-    const int overall = PageControl<QProgressBar>(sheet, kDownloadPage, 1004)->value();
+    const int step = PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kStepBar)->value();
+    const int overall = PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kOverallBar)->value();
     EXPECT_GT(step, 0);
     EXPECT_LT(step, 100);
     EXPECT_GT(overall, 0);
@@ -467,7 +473,7 @@ TEST_F(WizardDownloadPagesTest, TransferShowsTheStepAndTheOverallPercent) {
     Grab(sheet, QStringLiteral("page5_download"));
     lib->Release();
     ASSERT_TRUE(WaitForResult(sheet));
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
   EXPECT_EQ(outcome, WizardSheet::kFinished);
 }
@@ -478,7 +484,7 @@ TEST_F(WizardDownloadPagesTest, StickyMessagesStandBelowEachOtherUntilAPlainOneR
   lib->Hold("scanOpenScanner");
   const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     EXPECT_EQ(MessageArea(sheet), "Open device ...") << "the job's own first message";
     // Messages the job would send meanwhile; it waits in the library and writes nothing.
@@ -501,7 +507,7 @@ TEST_F(WizardDownloadPagesTest, StickyMessagesStandBelowEachOtherUntilAPlainOneR
     }
     lib->Release();
     ASSERT_TRUE(WaitForResult(sheet));
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
   EXPECT_EQ(outcome, WizardSheet::kFinished);
 }
@@ -512,21 +518,21 @@ TEST_F(WizardDownloadPagesTest, EveryHandlerAnswersOne) {
   lib->Hold("scanOpenScanner");
   RunWizard(0, [&](WizardSheet& sheet) {
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     MessageTarget& page = sheet.Page(kDownloadPage)->Window();
     EXPECT_EQ(page.Send(UM_ENABLE_CANCEL, 1, 0), 1);
     EXPECT_EQ(page.Send(UM_PROGRESS, 40, 0), 1);
     EXPECT_EQ(page.Send(UM_PROGRESS_STEP, 30, 0), 1);
-    EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, 1044)->value(), 40);
-    EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, 1004)->value(), 30);
+    EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kStepBar)->value(), 40);
+    EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kOverallBar)->value(), 30);
     lib->Release();
     ASSERT_TRUE(WaitForResult(sheet));
     // The own messages of the ready and result pages.
     EXPECT_EQ(sheet.Page(kResultPage)->Window().Send(UM_SHOW_MESSAGE, 0, 0), 1);
     EXPECT_EQ(sheet.Page(kReadyPage)->Window().Send(UM_DOWNLOAD_DONE, 0, 0), 1);
     EXPECT_EQ(sheet.ActiveIndex(), kResultPage);
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
 }
 
@@ -540,8 +546,8 @@ TEST_F(WizardDownloadPagesTest, FailedDownloadOfTheOnlyScannerOffersBackAndAHarm
     int outcome;
   };
   const Row rows[] = {
-      {"cancel quits without a question", kCancelId, WizardSheet::kCancelled},
-      {"back to the scanner page", kBackId, WizardSheet::kCancelled},
+      {"cancel quits without a question", kCancel, WizardSheet::kCancelled},
+      {"back to the scanner page", kBack, WizardSheet::kCancelled},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -552,19 +558,19 @@ TEST_F(WizardDownloadPagesTest, FailedDownloadOfTheOnlyScannerOffersBackAndAHarm
     int pageAfter = -1;
     const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
       StartAtReadyPage(sheet);
-      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(Click(sheet, kNext));
       ASSERT_TRUE(WaitForPage(sheet, kDownloadPage));
       ASSERT_TRUE(WaitForJobEnd(sheet));
       EXPECT_EQ(sheet.ActiveIndex(), kDownloadPage) << "the run stops at this scanner";
-      EXPECT_TRUE(Offered(sheet, kBackId));
-      EXPECT_FALSE(Offered(sheet, kNextId) || Offered(sheet, kFinishId));
-      EXPECT_TRUE(Offered(sheet, kCancelId));
-      if (row.button == kCancelId) Grab(sheet, QStringLiteral("page5_failed"));
+      EXPECT_TRUE(Offered(sheet, kBack));
+      EXPECT_FALSE(Offered(sheet, kNext) || Offered(sheet, kFinish));
+      EXPECT_TRUE(Offered(sheet, kCancel));
+      if (row.button == kCancel) Grab(sheet, QStringLiteral("page5_failed"));
       EXPECT_TRUE(Click(sheet, row.button));
       pageAfter = sheet.ActiveIndex();
     });
     EXPECT_EQ(outcome, row.outcome);
-    if (row.button == kBackId) {
+    if (row.button == kBack) {
       EXPECT_EQ(pageAfter, 2) << "the scanner page";
     }
     EXPECT_EQ(lib->Count("scanReserveUnit"), 1u) << "one job";
@@ -589,15 +595,15 @@ TEST_F(WizardDownloadPagesTest, FailedScannerAmongSeveralIsReportedAndTheRunGoes
   const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
     auto seen = WatchScannerLine(sheet);
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitForResult(sheet));
     QApplication::processEvents();  // the result page's own message
     scannerLines = *seen;
     result = ShownLines(sheet, kResultPage);
-    headline = Text(sheet, kResultPage, 1053);
-    EXPECT_TRUE(Offered(sheet, kBackId) && Offered(sheet, kFinishId));
+    headline = Text(sheet, kResultPage, ResultPage::kHeadline);
+    EXPECT_TRUE(Offered(sheet, kBack) && Offered(sheet, kFinish));
     Grab(sheet, QStringLiteral("page6_failed"));
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
   EXPECT_EQ(outcome, WizardSheet::kFinished);
   EXPECT_EQ(scannerLines, (std::vector<std::string>{"Scanner 1/3:  USB - scanner-1",
@@ -633,34 +639,34 @@ TEST_F(WizardDownloadPagesTest, BackFromTheResultPageSearchesAnewForASecondRun) 
   engine();
   std::vector<std::string> summaries;
   const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
-    auto* list = PageControl<QListWidget>(sheet, 2, 1033);
+    auto* list = PageControl<QListWidget>(sheet, 2, ScannerSelectionPage::kScannerList);
     ASSERT_NE(list, nullptr);
     const auto chooseAndRun = [&](int row) {
       ASSERT_TRUE(WaitForPage(sheet, 2));
       ASSERT_TRUE(WaitForWorkers());
       ASSERT_GT(list->count(), row);
       list->setCurrentItem(list->item(row), QItemSelectionModel::ClearAndSelect);
-      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(Click(sheet, kNext));
       ASSERT_TRUE(WaitForPage(sheet, kReadyPage));
-      summaries.push_back(Text(sheet, kReadyPage, 1045).toStdString());
-      ASSERT_TRUE(Click(sheet, kNextId));
+      summaries.push_back(Text(sheet, kReadyPage, ReadyPage::kLines[0]).toStdString());
+      ASSERT_TRUE(Click(sheet, kNext));
       ASSERT_TRUE(WaitForResult(sheet));
     };
-    ASSERT_TRUE(Click(sheet, kNextId));  // the welcome page
+    ASSERT_TRUE(Click(sheet, kNext));  // the welcome page
     ASSERT_TRUE(WaitForPage(sheet, 1));
-    ASSERT_TRUE(Click(sheet, kNextId));  // the connect page
+    ASSERT_TRUE(Click(sheet, kNext));  // the connect page
     chooseAndRun(0);
-    EXPECT_FALSE(sheet.Control(kCancelId)->isEnabled());
+    EXPECT_FALSE(sheet.Button(kCancel)->isEnabled());
     const size_t searches = lib->Count("scanOpenLib");
 
-    ASSERT_TRUE(Click(sheet, kBackId));
-    EXPECT_TRUE(sheet.Control(kCancelId)->isEnabled()) << "Cancel works again";
+    ASSERT_TRUE(Click(sheet, kBack));
+    EXPECT_TRUE(sheet.Button(kCancel)->isEnabled()) << "Cancel works again";
     EXPECT_EQ(sheet.ActiveIndex(), 2);
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_GT(lib->Count("scanOpenLib"), searches) << "a new search";
     EXPECT_TRUE(list->item(0)->text().endsWith("  **")) << "updated in the first run";
     chooseAndRun(1);
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
   EXPECT_EQ(outcome, WizardSheet::kFinished);
   EXPECT_EQ(summaries, (std::vector<std::string>{"Selected Scanner:\tUSB - scanner-1",
@@ -707,20 +713,20 @@ TEST_F(WizardDownloadPagesTest, TextsOfTheReadyDownloadAndResultPages) {
     shown["page 4 header"] = sheet.Page(kReadyPage)->HeaderTitle().toStdString();
     shown["page 4 one"] = Joined(ShownLines(sheet, kReadyPage));
     shown["page 4 fixed"] = Joined(FixedTexts(sheet, kReadyPage));
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     shown["page 5 header"] = sheet.Page(kDownloadPage)->HeaderTitle().toStdString();
-    shown["page 5 scanner one"] = Text(sheet, kDownloadPage, 1042).toStdString();
+    shown["page 5 scanner one"] = Text(sheet, kDownloadPage, DownloadPage::kScannerLine).toStdString();
     shown["page 5 info"] = Info(sheet).toStdString();
-    Click(sheet, kCancelId);
+    Click(sheet, kCancel);
     sheet.Page(kDownloadPage)->Window().Send(UM_ENABLE_CANCEL, 1, 0);
-    Click(sheet, kCancelId);
+    Click(sheet, kCancel);
     shown["page 5 cancelling"] = Info(sheet).toStdString();
     lib->Release();
     ASSERT_TRUE(WaitForJobEnd(sheet));
     shown["page 5 cancelled"] = Info(sheet).toStdString();
-    shown["page 5 exit"] = sheet.Control(kFinishId)->property("text").toString().toStdString();
-    Click(sheet, kFinishId);
+    shown["page 5 exit"] = sheet.Button(kFinish)->property("text").toString().toStdString();
+    Click(sheet, kFinish);
   });
   std::vector<PromptRecord> boxes = prompts.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
@@ -736,13 +742,13 @@ TEST_F(WizardDownloadPagesTest, TextsOfTheReadyDownloadAndResultPages) {
     auto lines = WatchScannerLine(sheet);
     StartAtReadyPage(sheet);
     shown["page 4 several"] = Joined(ShownLines(sheet, kReadyPage));
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitForResult(sheet));
     shown["page 5 scanner several"] = lines->front();
-    shown["page 6 headline"] = Text(sheet, kResultPage, 1053).toStdString();
+    shown["page 6 headline"] = Text(sheet, kResultPage, ResultPage::kHeadline).toStdString();
     shown["page 6 several"] = Joined(ShownLines(sheet, kResultPage));
     shown["page 6 fixed"] = Joined(FixedTexts(sheet, kResultPage));
-    Click(sheet, kFinishId);
+    Click(sheet, kFinish);
   });
   ResetEngine();
 
@@ -752,7 +758,7 @@ TEST_F(WizardDownloadPagesTest, TextsOfTheReadyDownloadAndResultPages) {
   Choose({0});
   RunWizard(0, [&](WizardSheet& sheet) {
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitForPage(sheet, kDownloadPage));
     ASSERT_TRUE(WaitForJobEnd(sheet));
     shown["page 5 failed"] = Info(sheet).toStdString();
@@ -766,12 +772,12 @@ TEST_F(WizardDownloadPagesTest, TextsOfTheReadyDownloadAndResultPages) {
   const size_t before = prompts.BoxCount();
   RunWizard(0, [&](WizardSheet& sheet) {
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitForResult(sheet));
     QApplication::processEvents();
-    shown["page 6 failed headline"] = Text(sheet, kResultPage, 1053).toStdString();
+    shown["page 6 failed headline"] = Text(sheet, kResultPage, ResultPage::kHeadline).toStdString();
     shown["page 6 failed several"] = Joined(ShownLines(sheet, kResultPage));
-    Click(sheet, kFinishId);
+    Click(sheet, kFinish);
   });
   boxes = prompts.Boxes();
   ASSERT_EQ(boxes.size(), before + 1);
@@ -827,10 +833,10 @@ TEST_F(WizardDownloadPagesTest, StepBarShowsTheRateOfATransfer) {
   lib->Hold("scanOpenScanner");
   RunWizard(0, [&](WizardSheet& sheet) {
     StartAtReadyPage(sheet);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     MessageTarget& page = sheet.Page(kDownloadPage)->Window();
-    QProgressBar* bar = PageControl<QProgressBar>(sheet, kDownloadPage, 1044);
+    QProgressBar* bar = PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kStepBar);
     {
       MeteredTransfer transfer(sheet.engine()->transferMeter, clock, 213'200'000);
       clock.AdvanceBy(10'000);
@@ -843,7 +849,7 @@ TEST_F(WizardDownloadPagesTest, StepBarShowsTheRateOfATransfer) {
     EXPECT_FALSE(bar->isTextVisible());
     lib->Release();
     ASSERT_TRUE(WaitForResult(sheet));
-    EXPECT_TRUE(Click(sheet, kFinishId));
+    EXPECT_TRUE(Click(sheet, kFinish));
   });
 }
 

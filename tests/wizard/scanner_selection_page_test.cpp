@@ -53,19 +53,19 @@ std::vector<json> OlderFleet(int count) {
 class ScannerSelectionPageTest : public WizardTest {
  protected:
   static QListWidget* List(WizardSheet& sheet) {
-    return PageControl<QListWidget>(sheet, kScannerPage, ScannerSelectionPage::kListId);
+    return PageControl<QListWidget>(sheet, kScannerPage, ScannerSelectionPage::kScannerList);
   }
   static QLabel* InfoLine(WizardSheet& sheet) {
-    return PageControl<QLabel>(sheet, kScannerPage, ScannerSelectionPage::kInfoLineId);
+    return PageControl<QLabel>(sheet, kScannerPage, ScannerSelectionPage::kInfoLine);
   }
-  static QWidget* Control(WizardSheet& sheet, int id) {
+  static QWidget* Control(WizardSheet& sheet, const char* id) {
     return PageControl(sheet, kScannerPage, id);
   }
-  static QCheckBox* Box(WizardSheet& sheet, int id) {
+  static QCheckBox* Box(WizardSheet& sheet, const char* id) {
     return PageControl<QCheckBox>(sheet, kScannerPage, id);
   }
   static std::string ListTitle(WizardSheet& sheet) {
-    return PageControl<QLineEdit>(sheet, kScannerPage, ScannerSelectionPage::kListTitleId)
+    return PageControl<QLineEdit>(sheet, kScannerPage, ScannerSelectionPage::kListTitle)
         ->text()
         .toStdString();
   }
@@ -128,7 +128,7 @@ class ScannerSelectionPageTest : public WizardTest {
   }
   // Runs the event loop until the page's search has reported (or the wizard has ended).
   bool WaitForSearch(WizardSheet& sheet) {
-    QWidget* bar = Control(sheet, ScannerSelectionPage::kProgressId);
+    QWidget* bar = Control(sheet, ScannerSelectionPage::kProgressBar);
     return WaitForWorkers() &&
            ProcessEventsUntil([&] { return bar->isHidden() || !sheet.isVisible(); });
   }
@@ -136,7 +136,7 @@ class ScannerSelectionPageTest : public WizardTest {
   // run, twice in a package run).
   static bool ClickToScannerPage(WizardSheet& sheet) {
     for (int clicks = 0; sheet.ActiveIndex() != kScannerPage; ++clicks) {
-      if (clicks == 2 || !Click(sheet, kNextId)) return false;
+      if (clicks == 2 || !Click(sheet, kNext)) return false;
     }
     return true;
   }
@@ -206,7 +206,7 @@ TEST_F(ScannerSelectionPageTest, TextsBySituation) {
     EXPECT_EQ(Lines(sheet), std::vector<std::string>{"Searching for scanners..."});
     EXPECT_EQ(ListTitle(sheet), plain);
     EXPECT_TRUE(InfoLine(sheet)->isHidden());
-    ASSERT_TRUE(Click(sheet, kCancelId));
+    ASSERT_TRUE(Click(sheet, kCancel));
     EXPECT_EQ(InfoLine(sheet)->text().toStdString(), "Canceling, please wait...");
     lib->Release();
     EXPECT_TRUE(WaitForEnd(sheet));
@@ -263,7 +263,7 @@ TEST_F(ScannerSelectionPageTest, TextsBySituation) {
       EXPECT_EQ(ListTitle(sheet), row.title);
       EXPECT_EQ(InfoLine(sheet)->text().toStdString(), row.info);
       EXPECT_FALSE(InfoLine(sheet)->isHidden());
-      auto* hintLabel = PageControl<QLabel>(sheet, kScannerPage, ScannerSelectionPage::kHintId);
+      auto* hintLabel = PageControl<QLabel>(sheet, kScannerPage, ScannerSelectionPage::kHint);
       EXPECT_EQ(!hintLabel->isHidden(), row.hint);
       EXPECT_EQ(hintLabel->text().toStdString(), hint);
     });
@@ -324,21 +324,21 @@ TEST_F(ScannerSelectionPageTest, SearchingStateHoldsTheUserBack) {
     QApplication::processEvents();
     EXPECT_FALSE(List(sheet)->isEnabled());
     EXPECT_EQ(List(sheet)->count(), 1);
-    EXPECT_FALSE(Offered(sheet, kBackId));
-    EXPECT_FALSE(Offered(sheet, kNextId));
-    EXPECT_TRUE(Offered(sheet, kCancelId));
+    EXPECT_FALSE(Offered(sheet, kBack));
+    EXPECT_FALSE(Offered(sheet, kNext));
+    EXPECT_TRUE(Offered(sheet, kCancel));
     EXPECT_FALSE(AdvancedModeEnabled(sheet));
-    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kProgressId)->isHidden());
-    EXPECT_TRUE(Control(sheet, ScannerSelectionPage::kRefreshId)->isHidden());
+    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kProgressBar)->isHidden());
+    EXPECT_TRUE(Control(sheet, ScannerSelectionPage::kRefreshButton)->isHidden());
     Grab(sheet, QStringLiteral("page3_searching"));
     lib->Release();
     ASSERT_TRUE(WaitForSearch(sheet));
     EXPECT_TRUE(List(sheet)->isEnabled());
     EXPECT_EQ(List(sheet)->count(), 3);
     EXPECT_TRUE(AdvancedModeEnabled(sheet));
-    EXPECT_TRUE(Offered(sheet, kBackId));
-    EXPECT_FALSE(Offered(sheet, kNextId));
-    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kRefreshId)->isHidden());
+    EXPECT_TRUE(Offered(sheet, kBack));
+    EXPECT_FALSE(Offered(sheet, kNext));
+    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kRefreshButton)->isHidden());
   });
 }
 
@@ -349,7 +349,7 @@ TEST_F(ScannerSelectionPageTest, ProgressBarStepsDuringTheSearch) {
   UsePackage();
   RunWizard(kWelcomePage, [&](WizardSheet& sheet) {
     std::vector<int> values;
-    auto* bar = PageControl<QProgressBar>(sheet, kScannerPage, ScannerSelectionPage::kProgressId);
+    auto* bar = PageControl<QProgressBar>(sheet, kScannerPage, ScannerSelectionPage::kProgressBar);
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { values.push_back(v); });
     const auto expectSteps = [&] {
       // One message of the library opening, one at the search's start and one per scanner.
@@ -361,7 +361,7 @@ TEST_F(ScannerSelectionPageTest, ProgressBarStepsDuringTheSearch) {
     ASSERT_TRUE(ReachScannerPage(sheet));
     expectSteps();
     values.clear();
-    qobject_cast<QPushButton*>(Control(sheet, ScannerSelectionPage::kRefreshId))->click();
+    qobject_cast<QPushButton*>(Control(sheet, ScannerSelectionPage::kRefreshButton))->click();
     ASSERT_TRUE(WaitForSearch(sheet));
     expectSteps();
   });
@@ -378,12 +378,12 @@ TEST_F(ScannerSelectionPageTest, PartFileRunHasNoBackAndNoMarks) {
     ASSERT_EQ(List(sheet)->count(), 2);
     for (const std::string& line : Lines(sheet)) EXPECT_EQ(line.find("**"), std::string::npos);
     EXPECT_EQ(ListTitle(sheet).find("**"), std::string::npos);
-    EXPECT_FALSE(Offered(sheet, kBackId));
+    EXPECT_FALSE(Offered(sheet, kBack));
     CtrlClick(sheet, 1);
     EXPECT_EQ(SelectedRows(sheet), std::vector<int>{1});
     EXPECT_EQ(CheckedEntries(), std::vector<int>{1});
-    EXPECT_TRUE(Offered(sheet, kNextId));
-    EXPECT_FALSE(Offered(sheet, kBackId));
+    EXPECT_TRUE(Offered(sheet, kNext));
+    EXPECT_FALSE(Offered(sheet, kBack));
   });
   EXPECT_EQ(prompts.BoxCount(), 0u);
 }
@@ -405,11 +405,11 @@ TEST_F(ScannerSelectionPageTest, BackGoesWhereTheRunCameFrom) {
       UsePackage();
     }
     RunWizard(kWelcomePage, [&](WizardSheet& sheet) {
-      for (int i = 0; i < row.nextClicks; ++i) ASSERT_TRUE(Click(sheet, kNextId));
+      for (int i = 0; i < row.nextClicks; ++i) ASSERT_TRUE(Click(sheet, kNext));
       ASSERT_EQ(sheet.ActiveIndex(), kScannerPage);
       ASSERT_TRUE(WaitForSearch(sheet));
-      EXPECT_TRUE(Offered(sheet, kBackId));
-      ASSERT_TRUE(Click(sheet, kBackId));
+      EXPECT_TRUE(Offered(sheet, kBack));
+      ASSERT_TRUE(Click(sheet, kBack));
       EXPECT_EQ(sheet.ActiveIndex(), row.backTo);
     });
     ResetEngine();
@@ -420,22 +420,22 @@ TEST_F(ScannerSelectionPageTest, BackGoesWhereTheRunCameFrom) {
 TEST_F(ScannerSelectionPageTest, ComingBackSearchesAgain) {
   RunPackage({Older("alpha"), Older("beta")}, [&](WizardSheet& sheet) {
     ClickLine(sheet, 1);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_EQ(sheet.ActiveIndex(), kReadyPage);
     lib->Hold("scanInquiry");
-    ASSERT_TRUE(Click(sheet, kBackId));
+    ASSERT_TRUE(Click(sheet, kBack));
     ASSERT_EQ(sheet.ActiveIndex(), kScannerPage);
     ASSERT_TRUE(WaitForHold());
     // Emptying the list is no choice of the user's: no button comes back during the search.
     EXPECT_EQ(List(sheet)->count(), 1);
     EXPECT_FALSE(List(sheet)->isEnabled());
-    EXPECT_FALSE(Offered(sheet, kBackId));
-    EXPECT_FALSE(Offered(sheet, kNextId));
+    EXPECT_FALSE(Offered(sheet, kBack));
+    EXPECT_FALSE(Offered(sheet, kNext));
     lib->Release();
     ASSERT_TRUE(WaitForSearch(sheet));
     EXPECT_EQ(List(sheet)->count(), 2);
     EXPECT_TRUE(SelectedRows(sheet).empty());
-    EXPECT_FALSE(Offered(sheet, kNextId));
+    EXPECT_FALSE(Offered(sheet, kNext));
   });
 }
 
@@ -447,7 +447,7 @@ TEST_F(ScannerSelectionPageTest, MarkedScannerCannotBeChosen) {
     CtrlClick(sheet, 1);
     EXPECT_EQ(prompts.BoxCount(), 1u);
     EXPECT_TRUE(SelectedRows(sheet).empty());
-    EXPECT_FALSE(Offered(sheet, kNextId));
+    EXPECT_FALSE(Offered(sheet, kNext));
     EXPECT_EQ(engine().selectedScannerCount, 0);
 
     CtrlClick(sheet, 0);
@@ -455,8 +455,8 @@ TEST_F(ScannerSelectionPageTest, MarkedScannerCannotBeChosen) {
     EXPECT_EQ(SelectedRows(sheet), (std::vector<int>{0, 2}));
     EXPECT_EQ(CheckedEntries(), (std::vector<int>{0, 2}));
     EXPECT_EQ(engine().selectedScannerCount, 2);
-    EXPECT_TRUE(Offered(sheet, kNextId));
-    EXPECT_TRUE(Offered(sheet, kBackId));
+    EXPECT_TRUE(Offered(sheet, kNext));
+    EXPECT_TRUE(Offered(sheet, kBack));
     Grab(sheet, QStringLiteral("page3_list"));
 
     CtrlClick(sheet, 1);
@@ -464,7 +464,7 @@ TEST_F(ScannerSelectionPageTest, MarkedScannerCannotBeChosen) {
     EXPECT_EQ(SelectedRows(sheet), (std::vector<int>{0, 2}));
     EXPECT_EQ(CheckedEntries(), (std::vector<int>{0, 2}));
     EXPECT_EQ(engine().selectedScannerCount, 2);
-    EXPECT_TRUE(Offered(sheet, kNextId));
+    EXPECT_TRUE(Offered(sheet, kNext));
   });
 }
 
@@ -472,14 +472,14 @@ TEST_F(ScannerSelectionPageTest, MarkedScannerCannotBeChosen) {
 TEST_F(ScannerSelectionPageTest, AllMarkedNeverOffersNext) {
   RunPackage({Updated("alpha"), Updated("beta")}, [&](WizardSheet& sheet) {
     EXPECT_EQ(prompts.BoxCount(), 1u);
-    EXPECT_FALSE(Offered(sheet, kNextId));
-    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kRefreshId)->isHidden());
+    EXPECT_FALSE(Offered(sheet, kNext));
+    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kRefreshButton)->isHidden());
     ClickLine(sheet, 0);
     CtrlClick(sheet, 1);
     EXPECT_EQ(prompts.BoxCount(), 3u);
     EXPECT_TRUE(SelectedRows(sheet).empty());
-    EXPECT_FALSE(Offered(sheet, kNextId));
-    EXPECT_TRUE(Offered(sheet, kBackId));
+    EXPECT_FALSE(Offered(sheet, kNext));
+    EXPECT_TRUE(Offered(sheet, kBack));
   });
 }
 
@@ -508,7 +508,7 @@ TEST_F(ScannerSelectionPageTest, FifthSelectionIsRefused) {
     EXPECT_EQ(SelectedRows(sheet), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(CheckedEntries(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(engine().selectedScannerCount, 4);
-    EXPECT_TRUE(Offered(sheet, kNextId));
+    EXPECT_TRUE(Offered(sheet, kNext));
 
     for (const Range& range : ranges) {
       SCOPED_TRACE(range.what);
@@ -521,7 +521,7 @@ TEST_F(ScannerSelectionPageTest, FifthSelectionIsRefused) {
       EXPECT_EQ(SelectedRows(sheet), range.chosen);
       EXPECT_EQ(CheckedEntries(), range.chosen);
       EXPECT_EQ(engine().selectedScannerCount, static_cast<int32_t>(range.chosen.size()));
-      EXPECT_TRUE(Offered(sheet, kNextId));
+      EXPECT_TRUE(Offered(sheet, kNext));
     }
   });
 }
@@ -583,11 +583,11 @@ TEST_F(ScannerSelectionPageTest, RestoreBoxesFollowWhatTheScannerStores) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const auto script = [&](WizardSheet& sheet) {
-      QCheckBox* mac = Box(sheet, ScannerSelectionPage::kRestoreMacId);
-      QCheckBox* serial = Box(sheet, ScannerSelectionPage::kRestoreSerialId);
+      QCheckBox* mac = Box(sheet, ScannerSelectionPage::kRestoreMacBox);
+      QCheckBox* serial = Box(sheet, ScannerSelectionPage::kRestoreSerialBox);
       EXPECT_EQ(mac->isHidden(), !row.flash);
       EXPECT_EQ(serial->isHidden(), !row.flash);
-      EXPECT_EQ(Control(sheet, ScannerSelectionPage::kRefreshId)->isHidden(), row.flash);
+      EXPECT_EQ(Control(sheet, ScannerSelectionPage::kRefreshButton)->isHidden(), row.flash);
       if (row.flash) {
         EXPECT_EQ(mac->isEnabled(), row.macEnabled);
         EXPECT_EQ(serial->isEnabled(), row.serialEnabled);
@@ -602,7 +602,7 @@ TEST_F(ScannerSelectionPageTest, RestoreBoxesFollowWhatTheScannerStores) {
       serial->setChecked(row.checkSerial);
       ClickLine(sheet, 0);
       if (row.checkMac && !row.checkSerial) Grab(sheet, QStringLiteral("page3_flash"));
-      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(Click(sheet, kNext));
       EXPECT_EQ(engine().restoreMacAddress, row.restoreMac);
       EXPECT_EQ(engine().restoreSerialNumber, row.restoreSerial);
       EXPECT_EQ(sheet.ActiveIndex(), kReadyPage);
@@ -651,7 +651,7 @@ TEST_F(ScannerSelectionPageTest, CancelWhileSearchingWaitsForTheWorker) {
     const int outcome = RunWizard(kWelcomePage, [&](WizardSheet& sheet) {
       ASSERT_TRUE(ClickToScannerPage(sheet));
       ASSERT_TRUE(WaitForHold());
-      ASSERT_TRUE(Click(sheet, kCancelId));
+      ASSERT_TRUE(Click(sheet, kCancel));
       EXPECT_FALSE(InfoLine(sheet)->isHidden());
       EXPECT_FALSE(ProcessEventsUntil([&] { return !sheet.isVisible(); }, 300));
       EXPECT_TRUE(IsWorkerRunning(engine()));
@@ -676,9 +676,9 @@ TEST_F(ScannerSelectionPageTest, LibraryNotOpenOffersRefresh) {
     EXPECT_EQ(List(sheet)->count(), 1);
     EXPECT_EQ(lib->Count("scanGetNextScanner"), 0u);
     EXPECT_FALSE(List(sheet)->isEnabled());
-    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kRefreshId)->isHidden());
-    EXPECT_TRUE(Offered(sheet, kBackId));
-    EXPECT_FALSE(Offered(sheet, kNextId));
+    EXPECT_FALSE(Control(sheet, ScannerSelectionPage::kRefreshButton)->isHidden());
+    EXPECT_TRUE(Offered(sheet, kBack));
+    EXPECT_FALSE(Offered(sheet, kNext));
   });
   EXPECT_EQ(prompts.BoxCount(), 1u);
 }
@@ -687,24 +687,24 @@ TEST_F(ScannerSelectionPageTest, LibraryNotOpenOffersRefresh) {
 TEST_F(ScannerSelectionPageTest, RefreshSearchesAgain) {
   RunPackage({Older("alpha")}, [&](WizardSheet& sheet) {
     ClickLine(sheet, 0);
-    ASSERT_TRUE(Offered(sheet, kNextId));
+    ASSERT_TRUE(Offered(sheet, kNext));
     sim->WriteConfig(SimFixture::Config({Older("alpha"), Older("beta")}));
     sim->ResetState();
     lib->Hold("scanInquiry");
-    qobject_cast<QPushButton*>(Control(sheet, ScannerSelectionPage::kRefreshId))->click();
+    qobject_cast<QPushButton*>(Control(sheet, ScannerSelectionPage::kRefreshButton))->click();
     ASSERT_TRUE(WaitForHold());
     QApplication::processEvents();
     EXPECT_EQ(List(sheet)->count(), 1);
     EXPECT_FALSE(List(sheet)->isEnabled());
-    EXPECT_TRUE(Control(sheet, ScannerSelectionPage::kRefreshId)->isHidden());
+    EXPECT_TRUE(Control(sheet, ScannerSelectionPage::kRefreshButton)->isHidden());
     EXPECT_TRUE(InfoLine(sheet)->isHidden());
-    EXPECT_FALSE(Offered(sheet, kNextId));
-    EXPECT_FALSE(Offered(sheet, kBackId));
+    EXPECT_FALSE(Offered(sheet, kNext));
+    EXPECT_FALSE(Offered(sheet, kBack));
     lib->Release();
     ASSERT_TRUE(WaitForSearch(sheet));
     EXPECT_EQ(List(sheet)->count(), 2);
     EXPECT_TRUE(SelectedRows(sheet).empty());
-    EXPECT_FALSE(Offered(sheet, kNextId));
+    EXPECT_FALSE(Offered(sheet, kNext));
   });
 }
 

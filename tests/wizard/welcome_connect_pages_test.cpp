@@ -18,12 +18,12 @@ namespace {
 
 using test::WizardTest;
 
-// The page's texts in the order they are laid out, each with its control number (0: none).
-std::vector<std::pair<int, std::string>> Texts(QWidget* page) {
-  std::vector<std::pair<int, std::string>> texts;
+// The page's texts in the order they are laid out, each with its object name ("": none).
+std::vector<std::pair<std::string, std::string>> Texts(QWidget* page) {
+  std::vector<std::pair<std::string, std::string>> texts;
   for (const QLabel* label : page->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
-    texts.emplace_back(label->objectName().toInt(), label->text().toStdString());
+    texts.emplace_back(label->objectName().toStdString(), label->text().toStdString());
   }
   return texts;
 }
@@ -39,23 +39,23 @@ TEST_F(WizardWelcomeTest, BothTemplatesShowTheirTexts) {
   struct Row {
     const char* name;  // of the picture
     bool flashImage;
-    int templateId;
-    std::vector<std::pair<int, std::string>> texts;
+    WizardPageId id;
+    std::vector<std::pair<std::string, std::string>> texts;
   };
   const Row rows[] = {
-      {"page1_welcome", false, 137,
-       {{1049, "Welcome to the Scanner Firmware Wizard"},
-        {1045, "This wizard will help you to update firmware in your scanner."},
-        {0, "To continue, click Next."}}},
-      {"page1_flash", true, 143,
-       {{1049, "Welcome to the Scanner Flash Image Wizard"},
-        {1045, "WARNING:"},
-        {1046, "Downloading a flash image will erase all configuration data,"},
-        {1047, "activation data and calibration data from the scanner!"},
-        {1048, "Interrupting the download process in any way may leave"},
-        {1050, "the scanner in an unrecoverable state!"},
-        {1051, "Do NOT turn off the scanner during the download process!"},
-        {0, "To continue, click Next."}}},
+      {"page1_welcome", false, WizardPageId::kWelcome,
+       {{"title", "Welcome to the Scanner Firmware Wizard"},
+        {"line1", "This wizard will help you to update firmware in your scanner."},
+        {"", "To continue, click Next."}}},
+      {"page1_flash", true, WizardPageId::kFlashWelcome,
+       {{"title", "Welcome to the Scanner Flash Image Wizard"},
+        {"line1", "WARNING:"},
+        {"line2", "Downloading a flash image will erase all configuration data,"},
+        {"line3", "activation data and calibration data from the scanner!"},
+        {"line4", "Interrupting the download process in any way may leave"},
+        {"line5", "the scanner in an unrecoverable state!"},
+        {"line6", "Do NOT turn off the scanner during the download process!"},
+        {"", "To continue, click Next."}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -67,11 +67,11 @@ TEST_F(WizardWelcomeTest, BothTemplatesShowTheirTexts) {
     }
     RunWizard(0, [&](WizardSheet& sheet) {
       WizardPage* page = sheet.Page(0);
-      EXPECT_EQ(page->TemplateId(), row.templateId);
+      EXPECT_EQ(page->Id(), row.id);
       EXPECT_TRUE(page->IsExterior());
       EXPECT_EQ(Texts(page), row.texts);
-      EXPECT_TRUE(Offered(sheet, kNextId));
-      EXPECT_FALSE(Offered(sheet, kBackId));
+      EXPECT_TRUE(Offered(sheet, kNext));
+      EXPECT_FALSE(Offered(sheet, kBack));
       EXPECT_TRUE(Topmost(sheet)) << "the welcome page leaves the sheet topmost";
       // Nothing of the page is cut off: every text fits the page.
       for (const QLabel* label : page->findChildren<QLabel*>()) {
@@ -109,7 +109,7 @@ TEST_F(WizardWelcomeTest, TitleFontIsTahomaWhereInstalledElseThePlatformsSansFon
   // The page's title gets the font for the fonts of this machine.
   UsePackage();
   RunWizard(0, [&](WizardSheet& sheet) {
-    auto* title = PageControl<QLabel>(sheet, 0, WelcomePage::kTitleId);
+    auto* title = PageControl<QLabel>(sheet, 0, WelcomePage::kTitle);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->font(), WelcomePage::TitleFont(QFontDatabase::families()));
     EXPECT_EQ(title->font().pixelSize(), 22);
@@ -138,7 +138,7 @@ TEST_F(WizardWelcomeTest, RunsLeaveThePageTheirOwnWay) {
     if (row.run == kPartFiles) UsePartFiles();
     if (row.run == kFlashImage) UseFlashImage();
     RunWizard(row.byItself, [&](WizardSheet& sheet) {
-      auto* picture = PageControl<QLabel>(sheet, 1, ConnectPage::kPictureId);
+      auto* picture = PageControl<QLabel>(sheet, 1, ConnectPage::kPicture);
       ASSERT_NE(picture, nullptr);
       if (row.afterNext < 0) {
         EXPECT_TRUE(picture->pixmap().isNull()) << "the connect page was never shown";
@@ -149,7 +149,7 @@ TEST_F(WizardWelcomeTest, RunsLeaveThePageTheirOwnWay) {
       QApplication::processEvents();
       QApplication::processEvents();
       EXPECT_EQ(sheet.ActiveIndex(), 0);
-      ASSERT_TRUE(Click(sheet, kNextId));
+      ASSERT_TRUE(Click(sheet, kNext));
       EXPECT_EQ(sheet.ActiveIndex(), row.afterNext);
       EXPECT_EQ(picture->pixmap().isNull(), row.afterNext != 1);
       EXPECT_TRUE(WaitForWorkers());
@@ -161,14 +161,14 @@ TEST_F(WizardWelcomeTest, RunsLeaveThePageTheirOwnWay) {
 TEST_F(WizardWelcomeTest, FlashImageRunGoesFromTheScannerPageBackToTheWelcomePage) {
   UseFlashImage();
   RunWizard(0, [&](WizardSheet& sheet) {
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_EQ(sheet.ActiveIndex(), 2);
     ASSERT_TRUE(WaitForWorkers());
-    ASSERT_TRUE(Click(sheet, kBackId));
+    ASSERT_TRUE(Click(sheet, kBack));
     EXPECT_EQ(sheet.ActiveIndex(), 0);
-    EXPECT_EQ(sheet.Page(0)->TemplateId(), 143);
-    EXPECT_TRUE(Offered(sheet, kNextId));
-    ASSERT_TRUE(Click(sheet, kNextId));
+    EXPECT_EQ(sheet.Page(0)->Id(), WizardPageId::kFlashWelcome);
+    EXPECT_TRUE(Offered(sheet, kNext));
+    ASSERT_TRUE(Click(sheet, kNext));
     EXPECT_EQ(sheet.ActiveIndex(), 2) << "and on again";
     EXPECT_TRUE(WaitForWorkers());
   });
@@ -180,27 +180,27 @@ TEST_F(WizardConnectTest, ShowsItsTextsAndTheSidePictureAndLeavesTopmost) {
   UsePackage();
   RunWizard(0, [&](WizardSheet& sheet) {
     ASSERT_TRUE(Topmost(sheet));
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_EQ(sheet.ActiveIndex(), 1);
     WizardPage* page = sheet.Page(1);
-    EXPECT_EQ(page->TemplateId(), 138);
+    EXPECT_EQ(page->Id(), WizardPageId::kConnect);
     EXPECT_EQ(page->HeaderTitle().toStdString(), "Connect the scanner to your computer");
     EXPECT_EQ(Texts(page),
-              (std::vector<std::pair<int, std::string>>{
-                  {1045,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {ConnectPage::kConnectLine,
                    "Please make sure your scanner is turned on and your PC has connection to the "
                    "scanner."},
-                  {0,
+                  {"",
                    "If your scanner is a network connected scanner, the scanner has to be "
                    "registered on this PC using the Orvalis application, before you can update "
                    "the firmware."},
-                  {0, "To continue and search for scanners, click Next."}}));
+                  {"", "To continue and search for scanners, click Next."}}));
     EXPECT_FALSE(Topmost(sheet));
-    EXPECT_TRUE(Offered(sheet, kBackId));
-    EXPECT_TRUE(Offered(sheet, kNextId));
-    EXPECT_FALSE(Offered(sheet, kFinishId));
+    EXPECT_TRUE(Offered(sheet, kBack));
+    EXPECT_TRUE(Offered(sheet, kNext));
+    EXPECT_FALSE(Offered(sheet, kFinish));
 
-    auto* picture = PageControl<QLabel>(sheet, 1, ConnectPage::kPictureId);
+    auto* picture = PageControl<QLabel>(sheet, 1, ConnectPage::kPicture);
     ASSERT_NE(picture, nullptr);
     const QSize size = picture->pixmap().deviceIndependentSize().toSize();
     EXPECT_EQ(size, QSize(132, sheet.height() <= 400 ? 230 : 300));
@@ -209,18 +209,18 @@ TEST_F(WizardConnectTest, ShowsItsTextsAndTheSidePictureAndLeavesTopmost) {
     Grab(sheet, "page2_connect");
 
     // Back and forth after a resize across the height that chooses the picture: the same one.
-    ASSERT_TRUE(Click(sheet, kBackId));
+    ASSERT_TRUE(Click(sheet, kBack));
     ASSERT_EQ(sheet.ActiveIndex(), 0);
     const int otherHeight = size.height() == 230 ? 600 : 300;
     sheet.layout()->setSizeConstraint(QLayout::SetNoConstraint);  // the user may resize it now
     sheet.setMinimumSize(0, 0);
     sheet.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     sheet.resize(sheet.width(), otherHeight);
-    ASSERT_TRUE(Click(sheet, kNextId));
+    ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_EQ(sheet.ActiveIndex(), 1);
     ASSERT_EQ(sheet.height(), otherHeight) << "resized when the page became active again";
     EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), size);
-    EXPECT_TRUE(Offered(sheet, kBackId));
+    EXPECT_TRUE(Offered(sheet, kBack));
   });
 }
 

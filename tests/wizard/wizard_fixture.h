@@ -40,10 +40,10 @@ namespace pellamar::test {
 // (user-interface) thread; the workers sleep on the virtual clock.
 class WizardTest : public ::testing::Test {
  protected:
-  static constexpr int kBackId = WizardSheet::kBackId;
-  static constexpr int kNextId = WizardSheet::kNextId;
-  static constexpr int kFinishId = WizardSheet::kFinishId;
-  static constexpr int kCancelId = WizardSheet::kCancelId;
+  static constexpr int kBack = WizardSheet::kBack;
+  static constexpr int kNext = WizardSheet::kNext;
+  static constexpr int kFinish = WizardSheet::kFinish;
+  static constexpr int kCancel = WizardSheet::kCancel;
 
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
@@ -191,13 +191,13 @@ class WizardTest : public ::testing::Test {
     }
   }
 
-  // Clicks a button of the sheet (kBackId, kNextId, kFinishId, kCancelId) after the pending
+  // Clicks a button of the sheet (kBack, kNext, kFinish, kCancel) after the pending
   // button requests have taken effect; false, without a click, when it is hidden or greyed.
   static bool Click(WizardSheet& sheet, int id) {
     QApplication::processEvents();
     // One pass of the event loop may serve only the window system's events.
     QCoreApplication::sendPostedEvents();
-    auto* button = qobject_cast<QPushButton*>(sheet.Control(id));
+    auto* button = qobject_cast<QPushButton*>(sheet.Button(id));
     if (button == nullptr || !button->isVisible() || !button->isEnabled()) return false;
     button->click();
     return true;
@@ -206,15 +206,15 @@ class WizardTest : public ::testing::Test {
   static bool Offered(WizardSheet& sheet, int id) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-    QWidget* button = sheet.Control(id);
+    QWidget* button = sheet.Button(id);
     return button != nullptr && button->isVisible() && button->isEnabled();
   }
 
-  // A control of page index by its number (its object name); null when there is none.
+  // A control of page index by its object name; null when there is none.
   template <class Widget = QWidget>
-  static Widget* PageControl(WizardSheet& sheet, int index, int id) {
+  static Widget* PageControl(WizardSheet& sheet, int index, const char* name) {
     WizardPage* page = sheet.Page(index);
-    return page == nullptr ? nullptr : page->findChild<Widget*>(QString::number(id));
+    return page == nullptr ? nullptr : page->findChild<Widget*>(QString::fromLatin1(name));
   }
 
   // Saves a picture of the whole wizard as /tmp/pellamar-wizard/name.png, for a look by eye.

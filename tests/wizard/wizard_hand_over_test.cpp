@@ -43,7 +43,7 @@ class WizardHandOverTest : public test::MainDialogTest {
 
   static void Click(WizardSheet& sheet, int id) {
     QApplication::processEvents();
-    qobject_cast<QPushButton*>(sheet.Control(id))->click();
+    qobject_cast<QPushButton*>(sheet.Button(id))->click();
   }
 
   // Ctrl-C as the signal watcher delivers it: the windows above the dialog close at once. A
@@ -89,9 +89,9 @@ TEST_F(WizardHandOverTest, TheWizardsEndEndsTheProgram) {
       {"interrupt above the about box", false, interruptAbove, 1},
       {"finish after a failed scanner", true,
        [](WizardSheet& s) { s.EndWizard(WizardSheet::kEndOk); }, 1},
-      {"cancel", false, [](WizardSheet& s) { Click(s, WizardSheet::kCancelId); }, 1},
+      {"cancel", false, [](WizardSheet& s) { Click(s, WizardSheet::kCancel); }, 1},
       {"cancel after a failed scanner", true,
-       [](WizardSheet& s) { Click(s, WizardSheet::kCancelId); }, 1},
+       [](WizardSheet& s) { Click(s, WizardSheet::kCancel); }, 1},
   };
   test::CurrentFolder beside(sim->WritePackage("beside"));
   for (const Row& row : rows) {
@@ -208,7 +208,7 @@ TEST_F(WizardHandOverTest, AdvancedModeLeavesNoJobOfTheCommandLine) {
     ASSERT_EQ(engine.dialogState, kStateReady);
     lib->ClearLog();
     prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
-    Button(dialog, MainDialog::kDownloadId)->click();
+    Button(dialog, MainDialog::kDownloadButton)->click();
     ASSERT_TRUE(Settle(dialog));
     size_t packageMode = 0;
     size_t partsMode = 0;

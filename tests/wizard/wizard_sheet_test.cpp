@@ -23,8 +23,8 @@ namespace {
 // A page that records its activations and answers the sheet's hooks as the test says.
 class TestPage : public WizardPage {
  public:
-  TestPage(WizardSheet* sheet, int templateId, const QString& header)
-      : WizardPage(sheet, templateId, header) {
+  TestPage(WizardSheet* sheet, WizardPageId id, const QString& header)
+      : WizardPage(sheet, id, header) {
     bar = new QProgressBar(this);
     bar->setRange(0, 100);
     progressBar1 = bar;
@@ -33,8 +33,8 @@ class TestPage : public WizardPage {
     ++activations;
     if (onActive) onActive();
   }
-  int OnWizardNext() override { return next; }
-  int OnWizardBack() override { return back; }
+  WizardTurn OnWizardNext() override { return next; }
+  WizardTurn OnWizardBack() override { return back; }
   bool OnQueryCancel() override { return mayCancel; }
   void Animate() {
     progressAnimation = true;
@@ -43,8 +43,8 @@ class TestPage : public WizardPage {
 
   QProgressBar* bar;
   int activations = 0;
-  int next = 0;
-  int back = 0;
+  WizardTurn next;
+  WizardTurn back;
   bool mayCancel = true;
   std::function<void()> onActive;
 };
@@ -57,9 +57,10 @@ class TestSheet : public WizardSheet {
  protected:
   std::vector<std::unique_ptr<WizardPage>> CreatePages() override {
     std::vector<std::unique_ptr<WizardPage>> made;
-    const int templates[] = {137, 138, 139};
+    const WizardPageId ids[] = {WizardPageId::kWelcome, WizardPageId::kConnect,
+                                WizardPageId::kScannerSelection};
     for (int i = 0; i < 3; ++i) {
-      auto page = std::make_unique<TestPage>(this, templates[i],
+      auto page = std::make_unique<TestPage>(this, ids[i],
                                              i == 0 ? QString() : QStringLiteral("Header %1").arg(i));
       pages.push_back(page.get());
       made.push_back(std::move(page));
@@ -80,7 +81,7 @@ class WizardSheetTest : public ::testing::Test, protected EngineFixture {
   }
   static void Click(TestSheet& sheet, int id) {
     QApplication::processEvents();
-    qobject_cast<QPushButton*>(sheet.Control(id))->click();
+    qobject_cast<QPushButton*>(sheet.Button(id))->click();
   }
   RecordingMessageTarget main;
 };
@@ -119,7 +120,7 @@ TEST_F(WizardSheetTest, OutcomesAndWhatTheRunLeavesBehind) {
   };
   const Row rows[] = {
       {"finish", [](TestSheet& s) { s.EndWizard(WizardSheet::kEndOk); }, WizardSheet::kFinished},
-      {"cancel button", [](TestSheet& s) { Click(s, WizardSheet::kCancelId); },
+      {"cancel button", [](TestSheet& s) { Click(s, WizardSheet::kCancel); },
        WizardSheet::kCancelled},
       {"escape", [](TestSheet& s) { s.reject(); }, WizardSheet::kCancelled},
       {"advanced mode",
@@ -171,16 +172,16 @@ TEST_F(WizardSheetTest, NextAndBackGoToNeighboursOrJumpByTemplate) {
   Run(sheet, [&] {
     TestPage& first = *sheet.pages[0];
     sheet.SetWizardButtons(WizardSheet::kNext);
-    first.next = 139;  // straight to the third page
-    Click(sheet, WizardSheet::kNextId);
+    first.next = WizardTurn::To(WizardPageId::kScannerSelection);  // straight to the third page
+    Click(sheet, WizardSheet::kNext);
     EXPECT_EQ(sheet.ActiveIndex(), 2);
     TestPage& third = *sheet.pages[2];
-    third.back = 0;
+    third.back = WizardTurn::Neighbour();
     sheet.SetWizardButtons(WizardSheet::kBack | WizardSheet::kNext);
-    Click(sheet, WizardSheet::kBackId);
+    Click(sheet, WizardSheet::kBack);
     EXPECT_EQ(sheet.ActiveIndex(), 1);
-    sheet.pages[1]->next = -1;  // stays
-    Click(sheet, WizardSheet::kNextId);
+    sheet.pages[1]->next = WizardTurn::Stay();
+    Click(sheet, WizardSheet::kNext);
     EXPECT_EQ(sheet.ActiveIndex(), 1);
     EXPECT_EQ(sheet.pages[1]->activations, 1);
     sheet.EndWizard(WizardSheet::kEndOk);
@@ -192,8 +193,8 @@ TEST_F(WizardSheetTest, ButtonSetsTakeEffectAfterTheCurrentMessage) {
   e.wizardMode = 1;
   TestSheet sheet(&e, &main);
   Run(sheet, [&] {
-    auto* next = qobject_cast<QPushButton*>(sheet.Control(WizardSheet::kNextId));
-    auto* finish = qobject_cast<QPushButton*>(sheet.Control(WizardSheet::kFinishId));
+    auto* next = qobject_cast<QPushButton*>(sheet.Button(WizardSheet::kNext));
+    auto* finish = qobject_cast<QPushButton*>(sheet.Button(WizardSheet::kFinish));
     QApplication::processEvents();
     sheet.SetWizardButtons(WizardSheet::kBack | WizardSheet::kFinish);
     EXPECT_TRUE(next->isVisible()) << "not before the current message has been handled";
@@ -204,11 +205,11 @@ TEST_F(WizardSheetTest, ButtonSetsTakeEffectAfterTheCurrentMessage) {
     EXPECT_EQ(finish->text(), "Exit");
     // Pages grey the Cancel button through the sheet's window.
     sheet.Window().Send(UM_WIZARD_BUTTONS, 0, 0);
-    EXPECT_FALSE(sheet.Control(WizardSheet::kCancelId)->isEnabled());
+    EXPECT_FALSE(sheet.Button(WizardSheet::kCancel)->isEnabled());
     sheet.reject();  // Cancel greyed: the wizard stays
     EXPECT_TRUE(sheet.isVisible());
     sheet.Window().Send(UM_WIZARD_BUTTONS, 1, 0);
-    EXPECT_TRUE(sheet.Control(WizardSheet::kCancelId)->isEnabled());
+    EXPECT_TRUE(sheet.Button(WizardSheet::kCancel)->isEnabled());
     sheet.pages[0]->mayCancel = false;
     sheet.reject();  // the page refuses
     EXPECT_TRUE(sheet.isVisible());
