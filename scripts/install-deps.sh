@@ -8,6 +8,7 @@ packages=(
   cmake g++ make pkg-config        # build
   qt6-base-dev libgl-dev           # the Qt 6 Widgets user interface
   libgtest-dev libgmock-dev        # tests
+  librapidcheck-dev                # property tests of user action sequences and automatic runs
   libbenchmark-dev                 # benchmarks
   nlohmann-json3-dev               # the simulator's config and state files, --list --json
   desktop-file-utils appstream     # the install test validates the desktop entry and metainfo
