@@ -110,7 +110,9 @@ MainDialog::MainDialog(MainDialogServices services, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   windowMenu_ = new WindowMenu(this);
-  windowMenu_->onCommand = [this](int command) { OnSysCommand(command); };
+  windowMenu_->onCommand = [this](WindowCommand command, int entry) {
+    OnWindowCommand(command, entry);
+  };
   BuildControls();
 }
 

@@ -26,6 +26,7 @@ class FileChooser;
 struct JobFileChoice;
 class TerminalReport;
 class WindowMenu;
+enum class WindowCommand;
 
 // The platform services of the engine and the dialog. Null or empty members mean the real ones:
 // the user's QSettings profile, the system clock, the prompts for the running platform
@@ -162,15 +163,6 @@ class MainDialog : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // A window menu command's handler, called with the command number (low four bits cleared).
-  using Command = void (MainDialog::*)(int command);
-  // The commands first to last (one number, or the range of a recent list's items).
-  struct CommandEntry {
-    int first;
-    int last;
-    Command handler;
-  };
-
   void BuildControls();
   void OnInitDialog();
   void FindPackageBesideProgram();
@@ -185,16 +177,16 @@ class MainDialog : public QDialog {
   void OnScannerSelected();
   void OnPackagePicked(int index);
 
-  // The window menu's commands (main_dialog_commands.cpp).
-  void OnSysCommand(int command);
-  void OnAbout(int command);
-  void OnRunWizard(int command);
-  void OnChooseFwParts(int command);
-  void OnDeviceDetails(int command);
-  void OnServiceJob(int command);
-  void OnDataFiles(int command);
-  void OnRecentPackage(int command);
-  void OnRecentPart(int command);
+  // The window menu's commands (main_dialog_commands.cpp): entry is a recent item's list index.
+  void OnWindowCommand(WindowCommand command, int entry);
+  void OnAbout();
+  void OnRunWizard();
+  void OnChooseFwParts();
+  void OnDeviceDetails();
+  void OnServiceJob(WindowCommand command);
+  void OnDataFiles();
+  void OnRecentPackage(int entry);
+  void OnRecentPart(int entry);
   // Asks for the files of a job and fills the job's list; true when the job is to start. Refuses
   // without a supported scanner; several files are confirmed by a question.
   bool ChooseJobFiles(const JobFileChoice& choice);
@@ -231,7 +223,6 @@ class MainDialog : public QDialog {
   void SetBars(int step, int overall);
 
   static const MessageMapEntry<MainDialog> kMessageMap[];
-  static const CommandEntry kCommandMap[];
 
   std::unique_ptr<Profile> ownedProfile_;
   std::unique_ptr<Prompts> ownedPrompts_;

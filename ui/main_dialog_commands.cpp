@@ -13,12 +13,12 @@
 #include "ui/about_dialog.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
-#include "ui/window_menu.h"
+#include "ui/window_command.h"
 
 namespace pellamar {
 
-// What choosing the files of a job (commands 80 and 32) offers in the open-file dialog, where it
-// keeps the answer, and the question that confirms several files.
+// What choosing the files of a job (data files or firmware parts) offers in the open-file dialog,
+// where it keeps the answer, and the question that confirms several files.
 struct JobFileChoice {
   const char* title;
   const char* filterName;
@@ -33,9 +33,6 @@ struct JobFileChoice {
 
 namespace {
 
-// Command numbers are compared without their lowest four bits, which the platform uses.
-constexpr int kCommandMask = ~0xF;
-constexpr int kCommandStep = 16;
 constexpr const char* kFlashMarker = "flash-";
 constexpr const char* kNoScanner = "No valid scanner selected!";
 constexpr const char* kNoDownloadScanner = "No valid download scanner selected!";
@@ -66,14 +63,14 @@ const JobFileChoice kFwPartChoice = {
 
 // The service jobs: command, kept message, maintenanceJob.
 struct ServiceJob {
-  int command;
+  WindowCommand command;
   const char* message;
   int32_t job;
 };
 constexpr ServiceJob kServiceJobs[] = {
-    {WindowMenu::kModelSettings, "Model Settings Change selected.", 1},
-    {WindowMenu::kMoreModelSettings, "More model Settings Change selected.", 2},
-    {WindowMenu::kErase, "Erese Parameter Blocks selected.", 3},
+    {WindowCommand::kModelSettings, "Model Settings Change selected.", 1},
+    {WindowCommand::kMoreModelSettings, "More model Settings Change selected.", 2},
+    {WindowCommand::kErase, "Erese Parameter Blocks selected.", 3},
 };
 
 // The folder of a chosen file: its path up to, not including, the separator before its name (the
@@ -95,42 +92,35 @@ int32_t ChosenFlashImage(const DownloadEngine& engine) {
 
 }  // namespace
 
-const MainDialog::CommandEntry MainDialog::kCommandMap[] = {
-    {WindowMenu::kAbout, WindowMenu::kAbout, &MainDialog::OnAbout},
-    {WindowMenu::kRunWizard, WindowMenu::kRunWizard, &MainDialog::OnRunWizard},
-    {WindowMenu::kFwParts, WindowMenu::kFwParts, &MainDialog::OnChooseFwParts},
-    {WindowMenu::kDeviceDetails, WindowMenu::kDeviceDetails, &MainDialog::OnDeviceDetails},
-    {WindowMenu::kModelSettings, WindowMenu::kModelSettings, &MainDialog::OnServiceJob},
-    {WindowMenu::kMoreModelSettings, WindowMenu::kMoreModelSettings,
-     &MainDialog::OnServiceJob},
-    {WindowMenu::kErase, WindowMenu::kErase, &MainDialog::OnServiceJob},
-    {WindowMenu::kDataFiles, WindowMenu::kDataFiles, &MainDialog::OnDataFiles},
-    {WindowMenu::kRecentPackageFirst, WindowMenu::kRecentPartFirst - 1,
-     &MainDialog::OnRecentPackage},
-    {WindowMenu::kRecentPartFirst, WindowMenu::kNoPackages - 1, &MainDialog::OnRecentPart},
-};
-
-void MainDialog::OnSysCommand(int command) {
-  const int c = command & kCommandMask;
-  for (const CommandEntry& entry : kCommandMap) {
-    if (c >= entry.first && c <= entry.last) {
-      (this->*entry.handler)(c);
-      return;
-    }
+void MainDialog::OnWindowCommand(WindowCommand command, int entry) {
+  switch (command) {
+    case WindowCommand::kAbout: OnAbout(); break;
+    case WindowCommand::kRunWizard: OnRunWizard(); break;
+    case WindowCommand::kFwParts: OnChooseFwParts(); break;
+    case WindowCommand::kDeviceDetails: OnDeviceDetails(); break;
+    case WindowCommand::kModelSettings:
+    case WindowCommand::kMoreModelSettings:
+    case WindowCommand::kErase: OnServiceJob(command); break;
+    case WindowCommand::kDataFiles: OnDataFiles(); break;
+    case WindowCommand::kRecentPackage: OnRecentPackage(entry); break;
+    case WindowCommand::kRecentPart: OnRecentPart(entry); break;
+    // The greyed placeholders, and the wizard's command, have nothing of the dialog's own.
+    case WindowCommand::kNoPackages:
+    case WindowCommand::kNoParts:
+    case WindowCommand::kAdvancedMode: break;
   }
-  // Any other number (the greyed placeholders among them) has nothing of the dialog's own.
 }
 
 void MainDialog::Warn(const std::string& text) {
   engine_->prompts().MessageBox(text, "", PromptIcon::Warning, PromptButtons::Ok);
 }
 
-void MainDialog::OnAbout(int) {
+void MainDialog::OnAbout() {
   AboutDialog about(this);
   about.exec();
 }
 
-void MainDialog::OnRunWizard(int) {
+void MainDialog::OnRunWizard() {
   DownloadEngine& engine = *engine_;
   // The wizard must not start a worker of its own while one of the dialog's runs.
   if (engine.dialogState == kStateSearching || engine.dialogState == kStateBusy) return;
@@ -138,11 +128,11 @@ void MainDialog::OnRunWizard(int) {
   target_.Post(UM_AUTOSTART, 0, 0);
 }
 
-void MainDialog::OnChooseFwParts(int) {
+void MainDialog::OnChooseFwParts() {
   if (ChooseJobFiles(kFwPartChoice)) StartFwPartDownload(1);
 }
 
-void MainDialog::OnDataFiles(int) {
+void MainDialog::OnDataFiles() {
   if (!IsSupportedScannerSelected()) {
     Warn(kNoScanner);
     return;
@@ -153,7 +143,7 @@ void MainDialog::OnDataFiles(int) {
   StartCommandJob();
 }
 
-void MainDialog::OnServiceJob(int command) {
+void MainDialog::OnServiceJob(WindowCommand command) {
   if (!IsSupportedScannerSelected()) {
     Warn(kNoScanner);
     return;
@@ -167,7 +157,7 @@ void MainDialog::OnServiceJob(int command) {
   }
 }
 
-void MainDialog::OnDeviceDetails(int) {
+void MainDialog::OnDeviceDetails() {
   DownloadEngine& engine = *engine_;
   const int index = scannerSelector_->currentIndex() - 1;
   if (index < 0 || index >= kMaxScanners) return;
@@ -181,19 +171,18 @@ void MainDialog::OnDeviceDetails(int) {
 }
 
 // The item's text shows each '&' doubled: the path comes from the list entry the item stands for.
-void MainDialog::OnRecentPackage(int command) {
+void MainDialog::OnRecentPackage(int entry) {
   if (!recentPackages) return;
-  const std::string& path =
-      (*recentPackages)[(command - WindowMenu::kRecentPackageFirst) / kCommandStep];
+  const std::string& path = (*recentPackages)[entry];
   if (path.empty()) return;
   packageCombo_->setEditText(QString::fromStdString(path));
   UpdatePackageFromCombo();
 }
 
-void MainDialog::OnRecentPart(int command) {
+void MainDialog::OnRecentPart(int entry) {
   DownloadEngine& engine = *engine_;
   if (!recentParts) return;
-  const std::string path = (*recentParts)[(command - WindowMenu::kRecentPartFirst) / kCommandStep];
+  const std::string path = (*recentParts)[entry];
   if (path.empty()) return;
   engine.fwPartFiles[0] = path;
   engine.fwPartCount = 1;

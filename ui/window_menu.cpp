@@ -9,8 +9,6 @@
 namespace pellamar {
 namespace {
 
-constexpr int kCommandStep = 16;
-
 // A path as a menu item's text: an '&' shows as itself, not as a mnemonic mark.
 QString ItemText(const std::string& path) {
   return QString::fromStdString(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -22,15 +20,15 @@ WindowMenu::WindowMenu(QWidget* owner) : QObject(owner), menu_(new QMenu(owner))
   menu_->setObjectName(QStringLiteral("windowMenu"));
   // A chosen item of a popup is reported by the popup's parent menu as well.
   connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
-    bool numbered = false;
-    const int command = action->data().toInt(&numbered);
-    if (numbered && onCommand) onCommand(command);
+    const std::optional<WindowCommandItem> item = WindowCommandOf(action);
+    if (item && onCommand) onCommand(item->command, item->entry);
   });
 }
 
-QAction* WindowMenu::AddCommand(QMenu* menu, const char* text, int command, bool greyed) {
+QAction* WindowMenu::AddCommand(QMenu* menu, const char* text, WindowCommand command,
+                                bool greyed) {
   QAction* action = menu->addAction(QString::fromUtf8(text));
-  action->setData(command);
+  SetWindowCommand(action, command);
   action->setEnabled(!greyed);
   return action;
 }
@@ -40,60 +38,59 @@ void WindowMenu::Build(const Groups& groups) {
   built_ = true;
   if (groups.runWizard) {
     menu_->addSeparator();
-    AddCommand(menu_, "Run Download Wizard", kRunWizard, false);
+    AddCommand(menu_, "Run Download Wizard", WindowCommand::kRunWizard, false);
   }
   menu_->addSeparator();
-  AddCommand(menu_, "Download data &file(s)", kDataFiles, true);
+  AddCommand(menu_, "Download data &file(s)", WindowCommand::kDataFiles, true);
   if (groups.recentPackages) {
     menu_->addSeparator();
     if (groups.fwParts) {
-      AddCommand(menu_, "&Download Firmware Part(s)", kFwParts, false);
+      AddCommand(menu_, "&Download Firmware Part(s)", WindowCommand::kFwParts, false);
       recentPartsMenu_ = menu_->addMenu(QStringLiteral("Recent Firmware &Parts"));
       menu_->addSeparator();
     }
     recentPackagesMenu_ = menu_->addMenu(QStringLiteral("&Recent Firmware Packages"));
   }
   menu_->addSeparator();
-  AddCommand(menu_, "&Device Details", kDeviceDetails, true);
+  AddCommand(menu_, "&Device Details", WindowCommand::kDeviceDetails, true);
   if (groups.modelSettings || groups.erase) {
     menu_->addSeparator();
     if (groups.modelSettings) {
-      AddCommand(menu_, "&Change Model Settings", kModelSettings, true);
-      AddCommand(menu_, "Change More Model Settings", kMoreModelSettings, true);
+      AddCommand(menu_, "&Change Model Settings", WindowCommand::kModelSettings, true);
+      AddCommand(menu_, "Change More Model Settings", WindowCommand::kMoreModelSettings, true);
     }
-    AddCommand(menu_, "Erase Parameter Blocks", kErase, true);
+    AddCommand(menu_, "Erase Parameter Blocks", WindowCommand::kErase, true);
   }
   menu_->addSeparator();
-  AddCommand(menu_, "&About Pellamar...", kAbout, false);
+  AddCommand(menu_, "&About Pellamar...", WindowCommand::kAbout, false);
 }
 
-QAction* WindowMenu::Action(int command) const {
+QAction* WindowMenu::Action(WindowCommand command, int entry) const {
   for (QMenu* menu : {menu_, recentPackagesMenu_, recentPartsMenu_}) {
-    if (menu == nullptr) continue;
-    for (QAction* action : menu->actions()) {
-      bool numbered = false;
-      if (action->data().toInt(&numbered) == command && numbered) return action;
-    }
+    if (QAction* action = FindWindowCommand(menu, command, entry)) return action;
   }
   return nullptr;
 }
 
 void WindowMenu::EnableScannerCommands(bool on) {
-  for (int command : {kDeviceDetails, kDataFiles, kFwParts, kModelSettings, kMoreModelSettings,
-                      kErase}) {
+  for (WindowCommand command :
+       {WindowCommand::kDeviceDetails, WindowCommand::kDataFiles, WindowCommand::kFwParts,
+        WindowCommand::kModelSettings, WindowCommand::kMoreModelSettings, WindowCommand::kErase}) {
     if (QAction* action = Action(command)) action->setEnabled(on);
   }
   for (QMenu* popup : {recentPackagesMenu_, recentPartsMenu_}) {
     if (popup == nullptr) continue;
     for (QAction* action : popup->actions()) {
-      const int command = action->data().toInt();
-      if (command != kNoPackages && command != kNoParts) action->setEnabled(on);
+      const std::optional<WindowCommandItem> item = WindowCommandOf(action);
+      const bool placeholder = item && (item->command == WindowCommand::kNoPackages ||
+                                        item->command == WindowCommand::kNoParts);
+      if (!placeholder) action->setEnabled(on);
     }
   }
 }
 
-void WindowMenu::RefreshPopup(QMenu* popup, const RecentFileList& list, int firstCommand,
-                              int placeholder, const char* placeholderText) {
+void WindowMenu::RefreshPopup(QMenu* popup, const RecentFileList& list, WindowCommand item,
+                              WindowCommand placeholder, const char* placeholderText) {
   if (popup == nullptr) return;
   popup->clear();
   bool any = false;
@@ -102,17 +99,19 @@ void WindowMenu::RefreshPopup(QMenu* popup, const RecentFileList& list, int firs
     if (path.empty()) continue;
     any = true;
     QAction* action = popup->addAction(ItemText(path));
-    action->setData(firstCommand + kCommandStep * i);
+    SetWindowCommand(action, item, i);
   }
   if (!any) AddCommand(popup, placeholderText, placeholder, true);
 }
 
 void WindowMenu::RefreshRecentPackages(const RecentFileList& list) {
-  RefreshPopup(recentPackagesMenu_, list, kRecentPackageFirst, kNoPackages, "- no packages -");
+  RefreshPopup(recentPackagesMenu_, list, WindowCommand::kRecentPackage,
+               WindowCommand::kNoPackages, "- no packages -");
 }
 
 void WindowMenu::RefreshRecentParts(const RecentFileList& list) {
-  RefreshPopup(recentPartsMenu_, list, kRecentPartFirst, kNoParts, "- no parts -");
+  RefreshPopup(recentPartsMenu_, list, WindowCommand::kRecentPart, WindowCommand::kNoParts,
+               "- no parts -");
 }
 
 void WindowMenu::Popup(const QPoint& globalPosition) { menu_->popup(globalPosition); }

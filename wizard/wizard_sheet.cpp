@@ -157,12 +157,15 @@ void WizardSheet::OnInitDialog() {
   if (engine_->fwPartsEnabled || engine_->productIdEnabled) {
     menu_->addSeparator();
     advancedMode_ = menu_->addAction(QStringLiteral("&Advanced Mode"));
-    advancedMode_->setData(kCommandAdvancedMode);
+    SetWindowCommand(advancedMode_, WindowCommand::kAdvancedMode);
   }
   menu_->addSeparator();
-  menu_->addAction(QStringLiteral("&About Pellamar..."))->setData(kCommandAbout);
-  connect(menu_, &QMenu::triggered, this,
-          [this](QAction* action) { OnCommand(action->data().toInt()); });
+  SetWindowCommand(menu_->addAction(QStringLiteral("&About Pellamar...")), WindowCommand::kAbout);
+  connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
+    if (const std::optional<WindowCommandItem> item = WindowCommandOf(action)) {
+      OnCommand(item->command);
+    }
+  });
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
@@ -175,14 +178,14 @@ void WizardSheet::contextMenuEvent(QContextMenuEvent* event) {
   if (menu_ != nullptr) menu_->popup(event->globalPos());
 }
 
-void WizardSheet::OnCommand(int command) {
-  switch (command & ~0xF) {
-    case kCommandAbout: {
+void WizardSheet::OnCommand(WindowCommand command) {
+  switch (command) {
+    case WindowCommand::kAbout: {
       AboutDialog about(this);
       about.exec();
       break;
     }
-    case kCommandAdvancedMode:
+    case WindowCommand::kAdvancedMode:
       engine_->wizardMode = 0;
       EndWizard(kEndOk);
       break;

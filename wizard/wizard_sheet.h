@@ -9,6 +9,7 @@
 
 #include "engine/download_engine.h"
 #include "ui/qt_message_target.h"
+#include "ui/window_command.h"
 
 class QAction;
 class QLabel;
@@ -42,9 +43,6 @@ class WizardSheet : public QDialog {
   // End codes.
   static constexpr int kEndOk = QDialog::Accepted;
   static constexpr int kEndCancel = QDialog::Rejected;
-  // Window menu commands.
-  static constexpr int kCommandAbout = 16;
-  static constexpr int kCommandAdvancedMode = 112;
 
   // mainWindow is where notifyWindow points again when the wizard has ended.
   WizardSheet(DownloadEngine* engine, MessageTarget* mainWindow, QWidget* parent = nullptr);
@@ -76,7 +74,7 @@ class WizardSheet : public QDialog {
   // height of the window at the first request.
   void SetPagePicture(QLabel* control);
   void SetTopmost(bool topmost);
-  // Greys or enables "&Advanced Mode" (command 112) when the menu has it.
+  // Greys or enables "&Advanced Mode" (WindowCommand::kAdvancedMode) when the menu has it.
   void EnableAdvancedMode(bool enabled);
 
   int ActiveIndex() const { return active_; }
@@ -102,7 +100,7 @@ class WizardSheet : public QDialog {
   void OnFinish();
   void OnCancel();
   void GoTo(WizardTurn turn, int step);
-  void OnCommand(int command);
+  void OnCommand(WindowCommand command);
   void WaitForWorker();
   intptr_t OnWizardButtons(WParam enable, LParam);
   static const MessageMapEntry<WizardSheet> kMessageMap[];

@@ -86,7 +86,7 @@ class CommandsTest : public MainDialogTest {
     EXPECT_EQ(engine.maintenanceJob, 0);
     EXPECT_EQ(engine.dataFilesJob, 0);
     EXPECT_EQ(engine.fwPartsJob, 0);
-    EXPECT_TRUE(dialog.windowMenu().Action(WindowMenu::kDeviceDetails)->isEnabled());
+    EXPECT_TRUE(dialog.windowMenu().Action(WindowCommand::kDeviceDetails)->isEnabled());
   }
 };
 
@@ -94,16 +94,16 @@ class CommandsTest : public MainDialogTest {
 // refuses with its warning and starts nothing; the file dialog is not shown.
 TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
   struct Row {
-    int command;
+    WindowCommand command;
     const char* warning;
   };
   const Row rows[] = {
-      {WindowMenu::kModelSettings, "No valid scanner selected!"},
-      {WindowMenu::kMoreModelSettings, "No valid scanner selected!"},
-      {WindowMenu::kErase, "No valid scanner selected!"},
-      {WindowMenu::kDataFiles, "No valid scanner selected!"},
-      {WindowMenu::kFwParts, "No valid download scanner selected!"},
-      {WindowMenu::kRecentPartFirst, "No valid download scanner selected!"},
+      {WindowCommand::kModelSettings, "No valid scanner selected!"},
+      {WindowCommand::kMoreModelSettings, "No valid scanner selected!"},
+      {WindowCommand::kErase, "No valid scanner selected!"},
+      {WindowCommand::kDataFiles, "No valid scanner selected!"},
+      {WindowCommand::kFwParts, "No valid download scanner selected!"},
+      {WindowCommand::kRecentPart, "No valid download scanner selected!"},
   };
   EnableCommands();
   profile.WriteString("Recent Firmware Parts", "File1", "/fw/main.qel");
@@ -117,7 +117,7 @@ TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
   ASSERT_EQ(dialog.messageLog(), "Selected scanner is not supported!");
   chooser.answer = {"/fw/scan.qel"};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.command);
+    SCOPED_TRACE(WindowCommandName(row.command));
     const size_t before = prompts.BoxCount();
     Choose(dialog, row.command);
     const std::vector<PromptRecord> boxes = prompts.Boxes();
@@ -139,17 +139,17 @@ TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
 // answered), and afterwards the dialog is back in Selecting with its scanner selected.
 TEST_F(CommandsTest, ServiceJobsFromTheMenuRunOnTheScannerAndComeBack) {
   struct Row {
-    int command;
+    WindowCommand command;
     const char* message;
     int32_t job;
     std::function<void(const json&)> check;  // the scanner afterwards
   };
   const Row rows[] = {
-      {WindowMenu::kModelSettings, "Model Settings Change selected.", 1,
+      {WindowCommand::kModelSettings, "Model Settings Change selected.", 1,
        [](const json& s) { EXPECT_EQ(s["productId"], "00-SUD-A06"); }},
-      {WindowMenu::kMoreModelSettings, "More model Settings Change selected.", 2,
+      {WindowCommand::kMoreModelSettings, "More model Settings Change selected.", 2,
        [](const json& s) { EXPECT_EQ(s["serialNumber"], "ZQ1234567890"); }},
-      {WindowMenu::kErase, "Erese Parameter Blocks selected.", 3,
+      {WindowCommand::kErase, "Erese Parameter Blocks selected.", 3,
        [](const json& s) { EXPECT_EQ(s["parameterBlocksErased"], true); }},
   };
   EnableCommands();
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, ServiceJobsFromTheMenuRunOnTheScannerAndComeBack) {
     EXPECT_TRUE(EndsWith(dialog.messageLog(), row.message)) << dialog.messageLog();
     EXPECT_TRUE(dialog.keepMessage());
     EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Cancel");
-    EXPECT_FALSE(dialog.windowMenu().Action(WindowMenu::kDeviceDetails)->isEnabled());
+    EXPECT_FALSE(dialog.windowMenu().Action(WindowCommand::kDeviceDetails)->isEnabled());
 
     ASSERT_TRUE(Settle(dialog));
     row.check(sim->ScannerInfo("one"));
@@ -225,7 +225,7 @@ TEST_F(CommandsTest, DataFilesAreChosenConfirmedAndSent) {
     const std::string logBefore = dialog.messageLog();
     if (row.files > 1) prompts.QueueAnswer(row.answer);
 
-    Choose(dialog, WindowMenu::kDataFiles);
+    Choose(dialog, WindowCommand::kDataFiles);
     ASSERT_EQ(chooser.requests.size(), 1u);
     const FileChoiceRequest& request = chooser.requests[0];
     EXPECT_EQ(request.title, "Select Data File(s)");
@@ -287,7 +287,7 @@ TEST_F(CommandsTest, OnePartFileGoesFirstInTheRecentPartsAndIsSent) {
   ASSERT_TRUE(Settle(dialog));
   chooser.answer = {part};
 
-  Choose(dialog, WindowMenu::kFwParts);
+  Choose(dialog, WindowCommand::kFwParts);
   ASSERT_EQ(chooser.requests.size(), 1u);
   const FileChoiceRequest& request = chooser.requests[0];
   EXPECT_EQ(request.title, "Select Firmware Part");
@@ -312,7 +312,7 @@ TEST_F(CommandsTest, OnePartFileGoesFirstInTheRecentPartsAndIsSent) {
   const QList<QAction*> items = dialog.windowMenu().recentPartsMenu()->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0]->text().toStdString(), part);
-  EXPECT_EQ(items[0]->data().toInt(), WindowMenu::kRecentPartFirst);
+  EXPECT_EQ(items[0], dialog.windowMenu().Action(WindowCommand::kRecentPart, 0));
 
   ASSERT_TRUE(Settle(dialog));
   EXPECT_TRUE(prompts.Boxes().empty()) << prompts.BoxTexts().front();
@@ -343,7 +343,7 @@ TEST_F(CommandsTest, TwentyFivePartFilesAreCutToTwenty) {
   chooser.answer = paths;
   prompts.QueueAnswer(PromptAnswer::Yes);
 
-  Choose(dialog, WindowMenu::kFwParts);
+  Choose(dialog, WindowCommand::kFwParts);
   const std::vector<PromptRecord> boxes = prompts.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kPartsQuestion + Joined(first20));
@@ -378,13 +378,13 @@ TEST_F(CommandsTest, RecentItemsTakeTheirPathsFromTheLists) {
   ASSERT_TRUE(ShowAndSettle(dialog));
   ASSERT_EQ(dialog.engine().dialogState, kStateSelecting) << "no package yet";
 
-  Choose(dialog, WindowMenu::kRecentPackageFirst + 16);
+  Choose(dialog, WindowCommand::kRecentPackage, 1);
   EXPECT_EQ(Combo(dialog, MainDialog::kPackageCombo)->currentText().toStdString(), package);
   EXPECT_EQ(dialog.engine().packagePath, package);
   EXPECT_EQ(dialog.engine().dialogState, kStateReady);
   EXPECT_EQ((*dialog.recentPackages)[0], "/pkg/gone/release.nfo") << "the list is unchanged";
 
-  Choose(dialog, WindowMenu::kRecentPartFirst + 16);
+  Choose(dialog, WindowCommand::kRecentPart, 1);
   DownloadEngine& engine = dialog.engine();
   EXPECT_EQ(engine.fwPartFiles[0], part);
   EXPECT_EQ(engine.fwPartCount, 1);
@@ -441,7 +441,7 @@ TEST_F(CommandsTest, FlashImagesAreRefusedWithTwoScannersAndOnTheNetworkAfterThe
       if (row.fleet.size() > 1) PickScanner(dialog, 1);
       const int32_t state = engine.dialogState;
       if (row.refusal == nullptr) prompts.QueueAnswer(PromptAnswer::Yes);  // restore the identity?
-      Choose(dialog, WindowMenu::kRecentPartFirst);
+      Choose(dialog, WindowCommand::kRecentPart);
       if (row.refusal != nullptr) {
         ExpectNoJob(dialog, state);
       } else {
@@ -489,13 +489,13 @@ TEST_F(CommandsTest, AfterACancelledJobNoOldEntryLetsAFlashImageOutBesideASecond
   ASSERT_EQ(engine.scannerCount, 0);
   EXPECT_EQ(engine.dialogState, kStateIdle);
   EXPECT_TRUE(SelectorItems(dialog).empty());
-  EXPECT_FALSE(dialog.windowMenu().Action(WindowMenu::kFwParts)->isEnabled());
+  EXPECT_FALSE(dialog.windowMenu().Action(WindowCommand::kFwParts)->isEnabled());
 
   // The user tries the old first entry, then the recent flash image (say by its accelerator).
   const size_t boxesBefore = prompts.BoxCount();
   PickScanner(dialog, 1);
   EXPECT_NE(engine.dialogState, kStateReady);
-  dialog.windowMenu().onCommand(WindowMenu::kRecentPartFirst);
+  dialog.windowMenu().onCommand(WindowCommand::kRecentPart, 0);
   ExpectNoJob(dialog, engine.dialogState);
   const std::vector<PromptRecord> boxes = prompts.Boxes();
   ASSERT_EQ(boxes.size(), boxesBefore + 1);
@@ -539,7 +539,7 @@ TEST_F(CommandsTest, DeviceDetailsShowTheReportOrTheError) {
     if (row.failOp != nullptr) lib->Fail(row.failOp, -1);
     const size_t before = prompts.BoxCount();
 
-    Choose(dialog, WindowMenu::kDeviceDetails);
+    Choose(dialog, WindowCommand::kDeviceDetails);
     const std::vector<PromptRecord> boxes = prompts.Boxes();
     ASSERT_EQ(boxes.size(), before + 1);
     const PromptRecord& box = boxes.back();
@@ -580,7 +580,7 @@ TEST_F(CommandsTest, RunDownloadWizardDuringAJobDoesNothing) {
   ClockBlock during(clock, clock.NowMilliseconds() + 14000);
   Button(dialog, MainDialog::kDownloadButton)->click();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return during.Reached(); }));
-  Choose(dialog, WindowMenu::kRunWizard);
+  Choose(dialog, WindowCommand::kRunWizard);
   QApplication::processEvents();
   EXPECT_EQ(dialog.runs, 1);
   EXPECT_EQ(dialog.engine().dialogState, kStateBusy);
@@ -589,7 +589,7 @@ TEST_F(CommandsTest, RunDownloadWizardDuringAJobDoesNothing) {
   EXPECT_EQ(dialog.runs, 1);
   EXPECT_EQ(sim->ScannerInfo("one")["build"], 12500) << "the job went on";
 
-  Choose(dialog, WindowMenu::kRunWizard);
+  Choose(dialog, WindowCommand::kRunWizard);
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return dialog.runs == 2; }));
   ASSERT_TRUE(Settle(dialog));
   dialog.hide();
@@ -640,7 +640,7 @@ TEST_F(CommandsTest, PicturesOfTheMenuAndTheDeviceDetails) {
       box->accept();
     }
   });
-  Choose(dialog, WindowMenu::kDeviceDetails);
+  Choose(dialog, WindowCommand::kDeviceDetails);
   EXPECT_TRUE(shown.startsWith(QStringLiteral("\t- Scanner Details -\n"))) << shown.toStdString();
   dialog.hide();
 }

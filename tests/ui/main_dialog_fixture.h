@@ -151,11 +151,12 @@ class MainDialogTest : public ::testing::Test {
     profile.WriteString("RD-VERSION", "Download FW Parts", "Yes");
     profile.WriteString("FACTORY-VERSION", "Change Product ID", "Yes");
   }
-  // The user chooses the item of the command in the window menu (it must be enabled).
-  static void Choose(MainDialog& dialog, int command) {
-    QAction* action = dialog.windowMenu().Action(command);
-    ASSERT_NE(action, nullptr) << command;
-    ASSERT_TRUE(action->isEnabled()) << command;
+  // The user chooses the item of the command in the window menu (it must be enabled); entry
+  // picks a recent item.
+  static void Choose(MainDialog& dialog, WindowCommand command, int entry = 0) {
+    QAction* action = dialog.windowMenu().Action(command, entry);
+    ASSERT_NE(action, nullptr) << WindowCommandName(command) << entry;
+    ASSERT_TRUE(action->isEnabled()) << WindowCommandName(command) << entry;
     action->trigger();
   }
 

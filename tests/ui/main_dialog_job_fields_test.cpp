@@ -72,7 +72,7 @@ TEST_F(JobFieldsTest, AFlashImageChangesOnlyItsOwnJob) {
     // The flash image's job.
     if (row.first == First::Sent) prompts.QueueAnswer(PromptAnswer::Yes);      // restore?
     if (row.first == First::Declined) prompts.QueueAnswer(PromptAnswer::No);   // other hardware
-    Choose(dialog, WindowMenu::kRecentPartFirst);
+    Choose(dialog, WindowCommand::kRecentPart);
     ASSERT_TRUE(Settle(dialog));
     if (row.first == First::Sent) {
       ASSERT_EQ(sim->ScannerInfo("one")["build"], 12500) << "the image went in";
@@ -98,12 +98,12 @@ TEST_F(JobFieldsTest, AFlashImageChangesOnlyItsOwnJob) {
         break;
       case Then::PartFile:
         chooser.answer = {folder + "main.qel"};
-        Choose(dialog, WindowMenu::kFwParts);
+        Choose(dialog, WindowCommand::kFwParts);
         break;
       case Then::DataFile:
         chooser.answer = {sim->folder() + "/settings.dat"};
         test::WriteFile(chooser.answer.front(), std::string(100, 'd'));
-        Choose(dialog, WindowMenu::kDataFiles);
+        Choose(dialog, WindowCommand::kDataFiles);
         break;
     }
     ASSERT_EQ(engine.dialogState, kStateBusy);

@@ -304,7 +304,7 @@ TEST_F(MainDialogTest, StateChangesHaveTheirEnterAndLeaveEffects) {
     }
     EXPECT_EQ(selector->currentIndex(), row.selection);
     EXPECT_EQ(dialog.messageLog(), row.message ? row.message : before);
-    EXPECT_EQ(dialog.windowMenu().Action(WindowMenu::kDeviceDetails)->isEnabled(), row.commands);
+    EXPECT_EQ(dialog.windowMenu().Action(WindowCommand::kDeviceDetails)->isEnabled(), row.commands);
     dialog.engine().dialogState = kStateIdle;  // so that the dialog may close
     dialog.hide();
   }

@@ -25,6 +25,22 @@ namespace {
 using nlohmann::json;
 using test::MainDialogTest;
 
+// The item an action stands for: the command's name, with the entry for a recent item, and "?"
+// for an action without a command. The action's object name must say the same.
+std::string ItemName(const QAction* action) {
+  const std::optional<WindowCommandItem> item = WindowCommandOf(action);
+  if (!item) return "?";
+  std::string name = WindowCommandName(item->command);
+  if (item->command == WindowCommand::kRecentPackage ||
+      item->command == WindowCommand::kRecentPart) {
+    name += std::to_string(item->entry);
+  } else {
+    EXPECT_EQ(item->entry, 0) << name;
+  }
+  EXPECT_EQ(action->objectName().toStdString(), name);
+  return name;
+}
+
 // The items of a menu in order: "-" for a separator, "text #command" for an item (with " grey"
 // when disabled), "text { ... }" for a popup with its items.
 std::vector<std::string> Items(const QMenu* menu) {
@@ -37,7 +53,7 @@ std::vector<std::string> Items(const QMenu* menu) {
       for (const std::string& item : Items(action->menu())) popup += " " + item + ";";
       items.push_back(popup + " }");
     } else {
-      items.push_back(action->text().toStdString() + " #" + std::to_string(action->data().toInt()) +
+      items.push_back(action->text().toStdString() + " #" + ItemName(action) +
                       (action->isEnabled() ? "" : " grey"));
     }
   }
@@ -70,24 +86,24 @@ TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
   };
   const Row rows[] = {
       {"package beside the program, wizard mode", true, true, false,
-       {"-", "Run Download Wizard #144", "-", "Download data &file(s) #80 grey", "-",
-        "&Device Details #48 grey", "-", "Erase Parameter Blocks #128 grey", "-",
-        "&About Pellamar... #16"}},
+       {"-", "Run Download Wizard #runWizard", "-", "Download data &file(s) #dataFiles grey", "-",
+        "&Device Details #deviceDetails grey", "-", "Erase Parameter Blocks #erase grey", "-",
+        "&About Pellamar... #about"}},
       {"package beside the program, automatic run: no wizard", true, true, false,
-       {"-", "Download data &file(s) #80 grey", "-", "&Device Details #48 grey", "-",
-        "Erase Parameter Blocks #128 grey", "-", "&About Pellamar... #16"},
+       {"-", "Download data &file(s) #dataFiles grey", "-", "&Device Details #deviceDetails grey",
+        "-", "Erase Parameter Blocks #erase grey", "-", "&About Pellamar... #about"},
        true},
       {"neither enabling flag", false, false, false,
-       {"-", "Download data &file(s) #80 grey", "-",
-        "&Recent Firmware Packages { - no packages - #768 grey; }", "-",
-        "&Device Details #48 grey", "-", "&About Pellamar... #16"}},
+       {"-", "Download data &file(s) #dataFiles grey", "-",
+        "&Recent Firmware Packages { - no packages - #noPackages grey; }", "-",
+        "&Device Details #deviceDetails grey", "-", "&About Pellamar... #about"}},
       {"parts and product identity enabled, empty recent lists", false, true, true,
-       {"-", "Download data &file(s) #80 grey", "-", "&Download Firmware Part(s) #32",
-        "Recent Firmware &Parts { - no parts - #784 grey; }", "-",
-        "&Recent Firmware Packages { - no packages - #768 grey; }", "-",
-        "&Device Details #48 grey", "-", "&Change Model Settings #64 grey",
-        "Change More Model Settings #96 grey", "Erase Parameter Blocks #128 grey", "-",
-        "&About Pellamar... #16"}},
+       {"-", "Download data &file(s) #dataFiles grey", "-", "&Download Firmware Part(s) #fwParts",
+        "Recent Firmware &Parts { - no parts - #noParts grey; }", "-",
+        "&Recent Firmware Packages { - no packages - #noPackages grey; }", "-",
+        "&Device Details #deviceDetails grey", "-", "&Change Model Settings #modelSettings grey",
+        "Change More Model Settings #moreModelSettings grey", "Erase Parameter Blocks #erase grey",
+        "-", "&About Pellamar... #about"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -121,9 +137,11 @@ TEST_F(WindowMenuTest, RecentListsFillTheirPopupsAndThePackageCombo) {
   dialog.show();
   WindowMenu& menu = dialog.windowMenu();
   EXPECT_EQ(Items(menu.recentPackagesMenu()),
-            (std::vector<std::string>{"/pkg/b/release.nfo #256", "/pkg/A&&B/release.nfo #272",
-                                      "/pkg/c/release.nfo #288"}));
-  EXPECT_EQ(Items(menu.recentPartsMenu()), (std::vector<std::string>{"/fw/main.qel #512"}));
+            (std::vector<std::string>{"/pkg/b/release.nfo #recentPackage0",
+                                      "/pkg/A&&B/release.nfo #recentPackage1",
+                                      "/pkg/c/release.nfo #recentPackage2"}));
+  EXPECT_EQ(Items(menu.recentPartsMenu()),
+            (std::vector<std::string>{"/fw/main.qel #recentPart0"}));
 
   QComboBox* combo = Combo(dialog, MainDialog::kPackageCombo);
   std::vector<std::string> listed;
@@ -136,7 +154,7 @@ TEST_F(WindowMenuTest, RecentListsFillTheirPopupsAndThePackageCombo) {
   dialog.engine().packagePath = "/pkg/new/release.nfo";
   dialog.recentPackages->Add(dialog.engine().packagePath);
   dialog.RefreshRecentPackages();
-  EXPECT_EQ(Items(menu.recentPackagesMenu()).front(), "/pkg/new/release.nfo #256");
+  EXPECT_EQ(Items(menu.recentPackagesMenu()).front(), "/pkg/new/release.nfo #recentPackage0");
   EXPECT_EQ(combo->count(), 4);
   EXPECT_EQ(combo->currentText(), "/pkg/new/release.nfo");
   dialog.hide();
@@ -152,23 +170,38 @@ TEST_F(WindowMenuTest, ScannerCommandsFollowTheScannerSelection) {
   MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   WindowMenu& menu = dialog.windowMenu();
-  const std::vector<int> scannerCommands = {48, 80, 32, 64, 96, 128, 256};
-  const auto enabled = [&](int command) { return menu.Action(command)->isEnabled(); };
-  for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << "placeholder " << command;
+  const std::vector<WindowCommand> scannerCommands = {
+      WindowCommand::kDeviceDetails, WindowCommand::kDataFiles,         WindowCommand::kFwParts,
+      WindowCommand::kModelSettings, WindowCommand::kMoreModelSettings, WindowCommand::kErase,
+      WindowCommand::kRecentPackage};
+  const auto enabled = [&](WindowCommand command) {
+    QAction* action = menu.Action(command);
+    EXPECT_NE(action, nullptr) << WindowCommandName(command);
+    return action != nullptr && action->isEnabled();
+  };
+  for (WindowCommand command : scannerCommands) {
+    EXPECT_FALSE(enabled(command)) << "placeholder " << WindowCommandName(command);
+  }
 
   PickScanner(dialog, 2);
-  for (int command : scannerCommands) EXPECT_TRUE(enabled(command)) << command;
-  EXPECT_FALSE(enabled(WindowMenu::kNoParts)) << "a placeholder stays greyed";
-  EXPECT_TRUE(enabled(WindowMenu::kAbout));
+  for (WindowCommand command : scannerCommands) {
+    EXPECT_TRUE(enabled(command)) << WindowCommandName(command);
+  }
+  EXPECT_FALSE(enabled(WindowCommand::kNoParts)) << "a placeholder stays greyed";
+  EXPECT_TRUE(enabled(WindowCommand::kAbout));
 
   PickScanner(dialog, 0);
-  for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << command;
+  for (WindowCommand command : scannerCommands) {
+    EXPECT_FALSE(enabled(command)) << WindowCommandName(command);
+  }
 
   PickScanner(dialog, 1);
   Button(dialog, MainDialog::kSearchButton)->click();
   QApplication::processEvents();
   ASSERT_TRUE(Settle(dialog));
-  for (int command : scannerCommands) EXPECT_FALSE(enabled(command)) << "after a search " << command;
+  for (WindowCommand command : scannerCommands) {
+    EXPECT_FALSE(enabled(command)) << "after a search " << WindowCommandName(command);
+  }
   dialog.hide();
 }
 
@@ -227,7 +260,7 @@ TEST_F(WindowMenuTest, AboutOpensTheAboutBox) {
       about->accept();
     }
   });
-  dialog.windowMenu().Action(WindowMenu::kAbout)->trigger();
+  dialog.windowMenu().Action(WindowCommand::kAbout)->trigger();
   EXPECT_EQ(shown, "About Scanner Firmware Download");
   dialog.hide();
 }
@@ -240,7 +273,7 @@ TEST_F(WindowMenuTest, RunDownloadWizardRunsTheWizardUnlessAWorkerRuns) {
   CountingWizardDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   ASSERT_EQ(dialog.runs, 1);
-  QAction* wizard = dialog.windowMenu().Action(WindowMenu::kRunWizard);
+  QAction* wizard = dialog.windowMenu().Action(WindowCommand::kRunWizard);
   ASSERT_NE(wizard, nullptr);
 
   for (int32_t state : {kStateSearching, kStateBusy}) {

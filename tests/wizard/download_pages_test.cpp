@@ -317,9 +317,7 @@ TEST_F(WizardDownloadPagesTest, CancelAsksFirstAndEndsOnlyAfterTheJobWithExit) {
   prompts.QueueAnswers({PromptAnswer::No, PromptAnswer::Yes});
   QAction* advanced = nullptr;
   const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
-    for (QAction* action : sheet.WindowMenu()->actions()) {
-      if (action->data().toInt() == WizardSheet::kCommandAdvancedMode) advanced = action;
-    }
+    advanced = FindWindowCommand(sheet.WindowMenu(), WindowCommand::kAdvancedMode);
     ASSERT_NE(advanced, nullptr);
     StartAtReadyPage(sheet);
     ASSERT_TRUE(Click(sheet, kNext));

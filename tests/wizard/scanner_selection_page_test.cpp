@@ -114,8 +114,8 @@ class ScannerSelectionPageTest : public WizardTest {
     emit list->itemDoubleClicked(list->item(row));
   }
   static bool AdvancedModeEnabled(WizardSheet& sheet) {
-    for (QAction* action : sheet.WindowMenu()->actions()) {
-      if (action->data().toInt() == WizardSheet::kCommandAdvancedMode) return action->isEnabled();
+    if (QAction* advanced = FindWindowCommand(sheet.WindowMenu(), WindowCommand::kAdvancedMode)) {
+      return advanced->isEnabled();
     }
     ADD_FAILURE() << "no \"&Advanced Mode\" in the window menu";
     return false;

@@ -79,8 +79,8 @@ TEST_F(WizardHandOverTest, TheWizardsEndEndsTheProgram) {
       }));
       InterruptClosesAll(*current);
     });
-    for (QAction* action : s.WindowMenu()->actions()) {
-      if (action->data().toInt() == WizardSheet::kCommandAbout) action->trigger();
+    if (QAction* about = FindWindowCommand(s.WindowMenu(), WindowCommand::kAbout)) {
+      about->trigger();
     }
   };
   const Row rows[] = {
@@ -126,8 +126,8 @@ TEST_F(WizardHandOverTest, AdvancedModeBringsTheMainDialogBackWithANewSearch) {
   std::string title;
   OnWizard(&dialog, [&](WizardSheet& sheet) {
     title = sheet.windowTitle().toStdString();
-    for (QAction* action : sheet.WindowMenu()->actions()) {
-      if (action->data().toInt() == WizardSheet::kCommandAdvancedMode) action->trigger();
+    if (QAction* advanced = FindWindowCommand(sheet.WindowMenu(), WindowCommand::kAdvancedMode)) {
+      advanced->trigger();
     }
   });
   dialog.show();
@@ -180,17 +180,13 @@ TEST_F(WizardHandOverTest, AdvancedModeLeavesNoJobOfTheCommandLine) {
       for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* sheet = qobject_cast<WizardSheet*>(window);
         if (sheet == nullptr || !sheet->isVisible()) continue;
-        for (QAction* action : sheet->WindowMenu()->actions()) {
-          if (action->data().toInt() != WizardSheet::kCommandAdvancedMode ||
-              !action->isEnabled()) {
-            continue;
-          }
-          poll->stop();
-          poll->deleteLater();
-          ++wizardRuns;
-          action->trigger();
-          return;
-        }
+        QAction* advanced = FindWindowCommand(sheet->WindowMenu(), WindowCommand::kAdvancedMode);
+        if (advanced == nullptr || !advanced->isEnabled()) continue;
+        poll->stop();
+        poll->deleteLater();
+        ++wizardRuns;
+        advanced->trigger();
+        return;
       }
     });
     poll->start(5);

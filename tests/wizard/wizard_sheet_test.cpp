@@ -125,8 +125,8 @@ TEST_F(WizardSheetTest, OutcomesAndWhatTheRunLeavesBehind) {
       {"escape", [](TestSheet& s) { s.reject(); }, WizardSheet::kCancelled},
       {"advanced mode",
        [](TestSheet& s) {
-         for (QAction* action : s.WindowMenu()->actions()) {
-           if (action->data().toInt() == WizardSheet::kCommandAdvancedMode) action->trigger();
+         if (QAction* advanced = FindWindowCommand(s.WindowMenu(), WindowCommand::kAdvancedMode)) {
+           advanced->trigger();
          }
        },
        WizardSheet::kAdvancedMode},
