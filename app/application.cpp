@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/command_line.h"
 #include "app/first_paint_probe.h"
 #include "app/signal_watcher.h"
 #include "app/size_hint_warning_filter.h"
 #include "app/wizard_run.h"
 #include "engine/download_engine.h"
-#include "ui/artwork.h"
 #include "engine/worker.h"
+#include "terminal/command_line.h"
+#include "ui/artwork.h"
 #include "ui/main_dialog.h"
 
 namespace pellamar {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "terminal/long_options.h"
 #include "terminal/terminal_companion.h"
-#include "app/application.h"
 
 int main(int argc, char** argv) {
   pellamar::LongOptions options = pellamar::ReadLongOptions(argc, argv);

@@ -13,8 +13,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/figure_reporter.h"
-#include "scanner/scan_library_binding.h"
 #include "scanner/inquiry_pages.h"
+#include "scanner/scan_library_binding.h"
 #include "scanner/search_thread.h"
 
 namespace pellamar::bench {

@@ -7,16 +7,16 @@
 #include "engine/messages.h"
 #include "engine/notify.h"
 #include "engine/overall_progress.h"
-#include "service/erase_parameter_blocks.h"
-#include "service/model_settings.h"
-#include "service/product_identity.h"
-#include "service/restore_identity.h"
 #include "firmware/firmware_version.h"
 #include "firmware/flash_image.h"
 #include "scanner/device_status.h"
 #include "scanner/package_support.h"
 #include "scanner/qel_scan_api.h"
 #include "scanner/reboot_wait.h"
+#include "service/erase_parameter_blocks.h"
+#include "service/model_settings.h"
+#include "service/product_identity.h"
+#include "service/restore_identity.h"
 
 namespace pellamar {
 

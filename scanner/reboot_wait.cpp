@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "engine/messages.h"
-#include "engine/overall_progress.h"
 #include "engine/notify.h"
+#include "engine/overall_progress.h"
 #include "engine/worker.h"
 #include "scanner/inquiry_pages.h"
 #include "scanner/scoped_owners.h"

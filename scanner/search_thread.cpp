@@ -8,10 +8,10 @@
 #include "engine/worker.h"
 #include "platform/text_codec.h"
 #include "platform/utf8.h"
+#include "scanner/inquiry_pages.h"
 #include "scanner/package_support.h"
 #include "scanner/qel_scan_api.h"
 #include "scanner/scanner_key.h"
-#include "scanner/inquiry_pages.h"
 #include "scanner/scoped_owners.h"
 
 namespace pellamar {

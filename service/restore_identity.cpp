@@ -3,10 +3,10 @@
 #include <array>
 
 #include "engine/notify.h"
-#include "service/mac_settings.h"
-#include "service/product_identity.h"
 #include "scanner/device_status.h"
 #include "scanner/reboot_wait.h"
+#include "service/mac_settings.h"
+#include "service/product_identity.h"
 
 namespace pellamar {
 

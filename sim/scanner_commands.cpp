@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/command_log.h"
 #include "sim/cp1252.h"
 #include "sim/crc32.h"
-#include "sim/command_log.h"
 #include "sim/sim_codes.h"
 #include "sim/virtual_scanner.h"
 

@@ -4,14 +4,14 @@
 #include <ostream>
 #include <system_error>
 
-#include "terminal/listing_output.h"
-#include "terminal/scanner_listing.h"
 #include "engine/download_engine.h"
 #include "platform/clock.h"
 #include "platform/headless_prompts.h"
 #include "platform/memory_profile.h"
 #include "platform/raw_file.h"
 #include "scanner/scan_library_binding.h"
+#include "terminal/listing_output.h"
+#include "terminal/scanner_listing.h"
 
 namespace pellamar {
 

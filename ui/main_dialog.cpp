@@ -16,13 +16,13 @@
 #include <QToolButton>
 #include <iostream>
 
-#include "terminal/factory_tool_probe.h"
-#include "terminal/terminal_report.h"
 #include "engine/messages.h"
 #include "firmware/package_info.h"
 #include "firmware/package_path.h"
 #include "platform/raw_file.h"
 #include "scanner/scan_library_binding.h"
+#include "terminal/factory_tool_probe.h"
+#include "terminal/terminal_report.h"
 #include "ui/artwork.h"
 #include "ui/qsettings_profile.h"
 #include "ui/qt_file_chooser.h"

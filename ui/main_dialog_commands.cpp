@@ -7,9 +7,9 @@
 
 #include "engine/messages.h"
 #include "engine/worker.h"
-#include "service/device_details.h"
 #include "platform/path_utils.h"
 #include "platform/recent_file_list.h"
+#include "service/device_details.h"
 #include "ui/about_dialog.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"

@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "terminal/terminal_report.h"
 #include "firmware/package_path.h"
 #include "platform/path_utils.h"
 #include "platform/raw_file.h"
+#include "terminal/terminal_report.h"
 #include "ui/main_dialog.h"
 #include "ui/sorted_combo.h"
 #include "ui/step_bar_rate.h"

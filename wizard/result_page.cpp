@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "engine/messages.h"
-#include "wizard/wizard_sheet.h"
 #include "wizard/tabbed_label.h"
 #include "wizard/welcome_page.h"
+#include "wizard/wizard_sheet.h"
 
 namespace pellamar {
 namespace {

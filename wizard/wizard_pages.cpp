@@ -1,11 +1,11 @@
 #include "wizard/wizard_pages.h"
 
-#include "wizard/welcome_page.h"
 #include "wizard/connect_page.h"
-#include "wizard/scanner_selection_page.h"
-#include "wizard/ready_page.h"
 #include "wizard/download_page.h"
+#include "wizard/ready_page.h"
 #include "wizard/result_page.h"
+#include "wizard/scanner_selection_page.h"
+#include "wizard/welcome_page.h"
 #include "wizard/wizard_sheet.h"
 
 namespace pellamar {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/interrupt_signals.h"
 #include "e2e/program_fixture.h"
+#include "terminal/interrupt_signals.h"
 
 namespace pellamar {
 namespace {

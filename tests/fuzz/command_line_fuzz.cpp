@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal/command_line.h"
-#include "terminal/long_options.h"
 #include "fuzz_engine.h"
 #include "platform/utf8.h"
+#include "terminal/command_line.h"
+#include "terminal/long_options.h"
 
 namespace pellamar::fuzz {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_engine.h"
 #include "firmware/flash_image.h"
+#include "fuzz_engine.h"
 #include "platform/text_codec.h"
 
 namespace pellamar::fuzz {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_engine.h"
 #include "firmware/package_info.h"
 #include "firmware/package_path.h"
+#include "fuzz_engine.h"
 #include "platform/text_codec.h"
 #include "platform/text_file_reader.h"
 

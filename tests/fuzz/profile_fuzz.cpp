@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "fuzz_engine.h"
-#include "service/mac_settings.h"
-#include "service/model_settings.h"
 #include "platform/path_utils.h"
 #include "platform/recent_file_list.h"
 #include "platform/text_codec.h"
 #include "platform/utf8.h"
+#include "service/mac_settings.h"
+#include "service/model_settings.h"
 
 namespace pellamar::fuzz {
 namespace {

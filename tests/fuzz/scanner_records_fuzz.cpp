@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "firmware/firmware_version.h"
 #include "fuzz_engine.h"
 #include "fuzz_scan_library.h"
-#include "service/device_details.h"
-#include "service/mac_settings.h"
-#include "service/model_settings.h"
-#include "service/product_identity.h"
-#include "firmware/firmware_version.h"
 #include "platform/control_characters.h"
 #include "platform/text_codec.h"
 #include "scanner/device_status.h"
 #include "scanner/package_support.h"
 #include "scanner/qel_scan_api.h"
+#include "service/device_details.h"
+#include "service/mac_settings.h"
+#include "service/model_settings.h"
+#include "service/product_identity.h"
 
 namespace pellamar::fuzz {
 namespace {

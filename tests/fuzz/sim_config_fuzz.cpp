@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "service/device_details.h"
 #include "platform/text_codec.h"
 #include "scanner/inquiry_pages.h"
+#include "service/device_details.h"
 #include "sim/config.h"
 #include "sim/cp1252.h"
 #include "sim/scanner_state.h"

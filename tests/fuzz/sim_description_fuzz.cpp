@@ -5,8 +5,8 @@
 // Input: the description's bytes (8-bit text).
 #include <string>
 
-#include "fuzz_support.h"
 #include "firmware/package_info.h"
+#include "fuzz_support.h"
 #include "platform/text_codec.h"
 #include "sim/package_description.h"
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "scanner/scan_library_binding.h"
 #include "scanner/inquiry_pages.h"
+#include "scanner/scan_library_binding.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 

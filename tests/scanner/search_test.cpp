@@ -11,9 +11,9 @@
 
 #include "engine/messages.h"
 #include "engine/worker.h"
+#include "scanner/inquiry_pages.h"
 #include "scanner/open_library_thread.h"
 #include "scanner/scan_library_binding.h"
-#include "scanner/inquiry_pages.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
 

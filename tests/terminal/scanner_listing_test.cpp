@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal/listing_output.h"
-#include "terminal/terminal_companion.h"
 #include "support/engine_fixture.h"
 #include "support/sim_fixture.h"
+#include "terminal/listing_output.h"
+#include "terminal/terminal_companion.h"
 
 namespace pellamar {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "main_dialog_fixture.h"
 #include "download/download_thread.h"
+#include "main_dialog_fixture.h"
 #include "platform/auto_reset_event.h"
 #include "ui/main_dialog.h"
 

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/terminal_report.h"
 #include "engine/messages.h"
 #include "engine/worker.h"
 #include "platform/auto_reset_event.h"
@@ -30,6 +29,7 @@
 #include "support/faulty_scan_library.h"
 #include "support/scripted_prompts.h"
 #include "support/sim_fixture.h"
+#include "terminal/terminal_report.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 #include "ui/ui_test_app.h"

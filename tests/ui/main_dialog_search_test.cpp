@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "main_dialog_fixture.h"
 #include "engine/worker.h"
+#include "main_dialog_fixture.h"
 #include "ui/main_dialog.h"
 
 namespace pellamar {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "main_dialog_fixture.h"
 #include "engine/messages.h"
 #include "engine/worker.h"
+#include "main_dialog_fixture.h"
 #include "ui/window_menu.h"
 
 namespace pellamar {

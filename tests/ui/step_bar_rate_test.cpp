@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <string>
 
-#include "main_dialog_fixture.h"
 #include "engine/messages.h"
+#include "main_dialog_fixture.h"
 #include "ui/main_dialog.h"
 #include "ui/step_bar_rate.h"
 

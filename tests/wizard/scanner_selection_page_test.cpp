@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "wizard/wizard_fixture.h"
 #include "wizard/scanner_selection_page.h"
+#include "wizard/wizard_fixture.h"
 
 namespace pellamar::test {
 namespace {

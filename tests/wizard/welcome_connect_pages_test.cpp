@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "wizard/wizard_fixture.h"
-#include "wizard/welcome_page.h"
 #include "wizard/connect_page.h"
+#include "wizard/welcome_page.h"
+#include "wizard/wizard_fixture.h"
 
 namespace pellamar {
 namespace {

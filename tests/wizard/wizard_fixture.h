@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "terminal/command_line.h"
 #include "engine/download_engine.h"
 #include "engine/worker.h"
 #include "firmware/package_path.h"
@@ -28,6 +27,7 @@
 #include "support/recording_message_target.h"
 #include "support/scripted_prompts.h"
 #include "support/sim_fixture.h"
+#include "terminal/command_line.h"
 #include "ui/ui_test_app.h"
 #include "wizard/wizard_page.h"
 #include "wizard/wizard_sheet.h"
