@@ -23,7 +23,7 @@ enum class WindowCommand {
   kRecentPart,     // an entry of the recent parts
   kNoPackages,     // the greyed placeholder of an empty recent list
   kNoParts,
-  kAdvancedMode,   // the wizard's hand-over to the main dialog
+  kAdvancedMode,  // the wizard's hand-over to the main dialog
 };
 
 // What a menu item stands for: its command and, for a recent item, the list entry's index

@@ -25,8 +25,7 @@ WindowMenu::WindowMenu(QWidget* owner) : QObject(owner), menu_(new QMenu(owner))
   });
 }
 
-QAction* WindowMenu::AddCommand(QMenu* menu, const char* text, WindowCommand command,
-                                bool greyed) {
+QAction* WindowMenu::AddCommand(QMenu* menu, const char* text, WindowCommand command, bool greyed) {
   QAction* action = menu->addAction(QString::fromUtf8(text));
   SetWindowCommand(action, command);
   action->setEnabled(!greyed);
@@ -105,8 +104,8 @@ void WindowMenu::RefreshPopup(QMenu* popup, const RecentFileList& list, WindowCo
 }
 
 void WindowMenu::RefreshRecentPackages(const RecentFileList& list) {
-  RefreshPopup(recentPackagesMenu_, list, WindowCommand::kRecentPackage,
-               WindowCommand::kNoPackages, "- no packages -");
+  RefreshPopup(recentPackagesMenu_, list, WindowCommand::kRecentPackage, WindowCommand::kNoPackages,
+               "- no packages -");
 }
 
 void WindowMenu::RefreshRecentParts(const RecentFileList& list) {

@@ -23,7 +23,8 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
 }  // namespace
 
 ConnectPage::ConnectPage(WizardSheet* sheet)
-    : WizardPage(sheet, WizardPageId::kConnect, QStringLiteral("Connect the scanner to your computer")) {
+    : WizardPage(sheet, WizardPageId::kConnect,
+                 QStringLiteral("Connect the scanner to your computer")) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(fontMetrics().averageCharWidth() * 3);

@@ -15,7 +15,6 @@
 namespace pellamar {
 namespace {
 
-
 constexpr const char* kShortQuestion = "Are you sure you want to cancel?";
 constexpr const char* kLongQuestion =
     "If you cancel the download process at this point, you will no longer\r\n"
@@ -51,7 +50,8 @@ const MessageMapEntry<DownloadPage> DownloadPage::kMessageMap[] = {
 };
 
 DownloadPage::DownloadPage(WizardSheet* sheet)
-    : WizardPage(sheet, WizardPageId::kDownload, QStringLiteral("Downloading firmware to the scanner")) {
+    : WizardPage(sheet, WizardPageId::kDownload,
+                 QStringLiteral("Downloading firmware to the scanner")) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
@@ -217,9 +217,7 @@ bool DownloadPage::OnQueryCancel() {
   return true;
 }
 
-WizardTurn DownloadPage::OnWizardBack() {
-  return WizardTurn::To(WizardPageId::kScannerSelection);
-}
+WizardTurn DownloadPage::OnWizardBack() { return WizardTurn::To(WizardPageId::kScannerSelection); }
 
 bool DownloadPage::OnWizardFinish() {
   if (!cancelRequested_) return true;

@@ -33,7 +33,7 @@ const MessageMapEntry<ReadyPage> ReadyPage::kMessageMap[] = {
 
 ReadyPage::ReadyPage(WizardSheet* sheet)
     : WizardPage(sheet, WizardPageId::kReady,
-                      QStringLiteral("The wizard is now ready to download firmware into the scanner")) {
+                 QStringLiteral("The wizard is now ready to download firmware into the scanner")) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
@@ -123,7 +123,7 @@ void ReadyPage::ShowSummary() {
 
 intptr_t ReadyPage::OnWizardStart(WParam, LParam) {
   sheet->SetActivePage(engine->selectedScanner == -1 ? WizardPageId::kReady
-                                                      : WizardPageId::kDownload);
+                                                     : WizardPageId::kDownload);
   return 1;
 }
 

@@ -21,13 +21,13 @@
 namespace pellamar {
 namespace {
 
-
 const QString kListTitleText = QStringLiteral("Detected scanners");
 const QString kMarkedListTitle =
     QStringLiteral("Detected scanners   (scanners marked with ** are already updated)");
 const QString kSearching = QStringLiteral("Searching for scanners...");
 const QString kMark = QStringLiteral("  **");
-const QString kHintText = QStringLiteral("Use Ctrl key + left mouse button for multiple scanner selection");
+const QString kHintText =
+    QStringLiteral("Use Ctrl key + left mouse button for multiple scanner selection");
 const QString kCanceling = QStringLiteral("Canceling, please wait...");
 const QString kAllUpdatedInfo =
     QStringLiteral("Click Refresh to search for more scanners or click Cancel to quit.");
@@ -316,7 +316,8 @@ bool ScannerSelectionPage::OnQueryCancel() {
 }
 
 WizardTurn ScannerSelectionPage::OnWizardBack() {
-  return WizardTurn::To(engine->flashImageMode ? WizardPageId::kFlashWelcome : WizardPageId::kConnect);
+  return WizardTurn::To(engine->flashImageMode ? WizardPageId::kFlashWelcome
+                                               : WizardPageId::kConnect);
 }
 
 WizardTurn ScannerSelectionPage::OnWizardNext() {

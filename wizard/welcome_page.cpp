@@ -45,8 +45,10 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
 }  // namespace
 
 WelcomePage::WelcomePage(WizardSheet* sheet)
-    : WizardPage(sheet, sheet->engine()->flashImageMode ? WizardPageId::kFlashWelcome : WizardPageId::kWelcome,
-                      QString()) {
+    : WizardPage(
+          sheet,
+          sheet->engine()->flashImageMode ? WizardPageId::kFlashWelcome : WizardPageId::kWelcome,
+          QString()) {
   BuildControls();
 }
 
@@ -111,7 +113,8 @@ void WelcomePage::OnSetActive() {
 
 intptr_t WelcomePage::OnAutostart(WParam, LParam) {
   // A part file run has nothing to welcome to: straight to the scanner page.
-  if (engine->commandLineParts && !engine->flashImageMode) sheet->SetActivePage(WizardPageId::kScannerSelection);
+  if (engine->commandLineParts && !engine->flashImageMode)
+    sheet->SetActivePage(WizardPageId::kScannerSelection);
   return 1;
 }
 

@@ -10,9 +10,9 @@ class QLabel;
 
 namespace pellamar {
 
-// The welcome page, in its flash image form with the warnings when flashImageMode is set. A part file run
-// (commandLineParts without flashImageMode) passes on to the scanner page at once; a flash image
-// run's Next skips the connect page. User-interface thread.
+// The welcome page, in its flash image form with the warnings when flashImageMode is set. A part
+// file run (commandLineParts without flashImageMode) passes on to the scanner page at once; a flash
+// image run's Next skips the connect page. User-interface thread.
 class WelcomePage : public WizardPage {
   Q_OBJECT
 

@@ -204,7 +204,8 @@ TEST_F(DialogSearchTest, ACancelTooLateForTheSearchDoesNotOutliveIt) {
   MainDialog dialog(Services());
   dialog.show();
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return lib->WaitHeld(std::chrono::milliseconds(1)); }));
-  Button(dialog, MainDialog::kDownloadButton)->click();  // a scanner that is not added is no point to stop
+  // A scanner that is not added is no point to stop.
+  Button(dialog, MainDialog::kDownloadButton)->click();
   lib->Release();
   ASSERT_TRUE(Settle(dialog));
   EXPECT_EQ(dialog.messageLog(),

@@ -98,7 +98,8 @@ TEST_F(MainDialogTest, ControlsAreAddressableByIdWithTheirKindTextAndState) {
 TEST_F(MainDialogTest, TabOrderFollowsTheResourceOrder) {
   MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
-  dialog.Control(MainDialog::kDownloadButton)->setEnabled(true);  // a disabled button is skipped by Tab
+  // A disabled button is skipped by Tab.
+  dialog.Control(MainDialog::kDownloadButton)->setEnabled(true);
   QApplication::setActiveWindow(&dialog);
   dialog.Control(MainDialog::kExitButton)->setFocus();
 
@@ -108,9 +109,10 @@ TEST_F(MainDialogTest, TabOrderFollowsTheResourceOrder) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{MainDialog::kExitButton, MainDialog::kScannerSelector, MainDialog::kPackageCombo,
-                                     MainDialog::kDownloadButton, MainDialog::kSearchButton, MainDialog::kBrowseButton,
-                                     MainDialog::kMessageArea}));
+  EXPECT_EQ(order, (std::vector<std::string>{MainDialog::kExitButton, MainDialog::kScannerSelector,
+                                             MainDialog::kPackageCombo, MainDialog::kDownloadButton,
+                                             MainDialog::kSearchButton, MainDialog::kBrowseButton,
+                                             MainDialog::kMessageArea}));
   dialog.hide();
 }
 
@@ -296,7 +298,8 @@ TEST_F(MainDialogTest, StateChangesHaveTheirEnterAndLeaveEffects) {
       EXPECT_EQ(test::ControlName(dialog.focusWidget()),
                 row.focus == kExit ? MainDialog::kExitButton : MainDialog::kScannerSelector);
     }
-    for (const char* id : {MainDialog::kScannerSelector, MainDialog::kSearchButton, MainDialog::kPackageCombo, MainDialog::kBrowseButton}) {
+    for (const char* id : {MainDialog::kScannerSelector, MainDialog::kSearchButton,
+                           MainDialog::kPackageCombo, MainDialog::kBrowseButton}) {
       EXPECT_EQ(dialog.Control(id)->isEnabled(), row.inputs) << id;
     }
     for (const char* id : {MainDialog::kStepBar, MainDialog::kOverallBar}) {

@@ -233,8 +233,8 @@ TEST(QtPromptsTest, ProductSettingsFromAWorkerReturnTheChosenVendor) {
                 [](QWidget* modal) {
                   auto* dialog = qobject_cast<ProductSettingsDialog*>(modal);
                   ASSERT_NE(dialog, nullptr);
-                  auto* vendor =
-                      qobject_cast<QComboBox*>(dialog->Control(ProductSettingsDialog::kVendorCombo));
+                  auto* vendor = qobject_cast<QComboBox*>(
+                      dialog->Control(ProductSettingsDialog::kVendorCombo));
                   vendor->setCurrentIndex(0);
                   dialog->accept();
                 });

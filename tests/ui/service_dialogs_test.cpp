@@ -23,8 +23,12 @@ namespace {
 using Hw = ModelSettingsDialog;
 using Product = ProductSettingsDialog;
 
-QComboBox* Combo(QDialog& dialog, const char* id) { return dialog.findChild<QComboBox*>(QString::fromLatin1(id)); }
-QLineEdit* Edit(QDialog& dialog, const char* id) { return dialog.findChild<QLineEdit*>(QString::fromLatin1(id)); }
+QComboBox* Combo(QDialog& dialog, const char* id) {
+  return dialog.findChild<QComboBox*>(QString::fromLatin1(id));
+}
+QLineEdit* Edit(QDialog& dialog, const char* id) {
+  return dialog.findChild<QLineEdit*>(QString::fromLatin1(id));
+}
 
 void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -318,7 +322,8 @@ TEST(ServiceDialogsTest, EnterOnEachControlMovesToTheNextOne) {
       {"keyboard", model, Hw::kKeyboardSwitchEdit, Qt::Key_Return, Qt::NoModifier, Hw::kOkButton},
       {"cancel", model, Hw::kCancelButton, Qt::Key_Return, Qt::NoModifier, Hw::kBoardTypeCombo},
       {"keypad", model, Hw::kVariantCombo, Qt::Key_Enter, Qt::KeypadModifier, Hw::kRevisionCombo},
-      {"locked cancel", locked, Hw::kCancelButton, Qt::Key_Return, Qt::NoModifier, Hw::kVariantCombo},
+      {"locked cancel", locked, Hw::kCancelButton, Qt::Key_Return, Qt::NoModifier,
+       Hw::kVariantCombo},
       {"locked mac", locked, Hw::kMacAddressEdit, Qt::Key_Return, Qt::NoModifier, Hw::kOkButton},
       {"vendor", product, Product::kVendorCombo, Qt::Key_Return, Qt::NoModifier,
        Product::kSerialNumberEdit},
@@ -416,7 +421,8 @@ void ExpectLabelledBy(QDialog& dialog, const QString& text, const char* id) {
 void ExpectReadingOrder(QDialog& dialog, const std::vector<const char*>& ids, const QString& ok,
                         const QString& cancel) {
   std::vector<QWidget*> controls;
-  for (const char* id : ids) controls.push_back(dialog.findChild<QWidget*>(QString::fromLatin1(id)));
+  for (const char* id : ids)
+    controls.push_back(dialog.findChild<QWidget*>(QString::fromLatin1(id)));
   std::vector<QWidget*> sorted = controls;
   std::stable_sort(sorted.begin(), sorted.end(), [&](QWidget* a, QWidget* b) {
     const QRect ra = Box(a, &dialog);
@@ -451,8 +457,8 @@ TEST(ServiceDialogsTest, LabelsHeadingAndButtonsStandInTheTextsOrder) {
   ExpectLabelledBy(model, "MAC address", Hw::kMacAddressEdit);
   ExpectLabelledBy(model, "KBD Switch", Hw::kKeyboardSwitchEdit);
   ExpectReadingOrder(model,
-                     {Hw::kBoardTypeCombo, Hw::kVariantCombo, Hw::kRevisionCombo, Hw::kMacAddressEdit,
-                      Hw::kKeyboardSwitchEdit},
+                     {Hw::kBoardTypeCombo, Hw::kVariantCombo, Hw::kRevisionCombo,
+                      Hw::kMacAddressEdit, Hw::kKeyboardSwitchEdit},
                      "&OK", "&Cancel");
   model.hide();
 

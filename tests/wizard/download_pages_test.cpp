@@ -108,12 +108,15 @@ class WizardDownloadPagesTest : public WizardTest {
                ? Text(sheet, kDownloadPage, DownloadPage::kInfoLine)
                : QString();
   }
-  static QString MessageArea(WizardSheet& sheet) { return Text(sheet, kDownloadPage, DownloadPage::kMessageArea); }
+  static QString MessageArea(WizardSheet& sheet) {
+    return Text(sheet, kDownloadPage, DownloadPage::kMessageArea);
+  }
 
   // Every text the download page's scanner line shows, in order.
   static std::shared_ptr<std::vector<std::string>> WatchScannerLine(WizardSheet& sheet) {
     auto seen = std::make_shared<std::vector<std::string>>();
-    QObject::connect(PageControl<QLineEdit>(sheet, kDownloadPage, DownloadPage::kScannerLine), &QLineEdit::textChanged,
+    QObject::connect(PageControl<QLineEdit>(sheet, kDownloadPage, DownloadPage::kScannerLine),
+                     &QLineEdit::textChanged,
                      [seen](const QString& text) { seen->push_back(text.toStdString()); });
     return seen;
   }
@@ -461,8 +464,10 @@ TEST_F(WizardDownloadPagesTest, TransferShowsTheStepAndTheOverallPercent) {
     ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     QApplication::processEvents();  // the posted progress of the first chunk
-    const int step = PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kStepBar)->value();
-    const int overall = PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kOverallBar)->value();
+    const int step =
+        PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kStepBar)->value();
+    const int overall =
+        PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kOverallBar)->value();
     EXPECT_GT(step, 0);
     EXPECT_LT(step, 100);
     EXPECT_GT(overall, 0);
@@ -523,7 +528,8 @@ TEST_F(WizardDownloadPagesTest, EveryHandlerAnswersOne) {
     EXPECT_EQ(page.Send(UM_PROGRESS, 40, 0), 1);
     EXPECT_EQ(page.Send(UM_PROGRESS_STEP, 30, 0), 1);
     EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kStepBar)->value(), 40);
-    EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kOverallBar)->value(), 30);
+    EXPECT_EQ(PageControl<QProgressBar>(sheet, kDownloadPage, DownloadPage::kOverallBar)->value(),
+              30);
     lib->Release();
     ASSERT_TRUE(WaitForResult(sheet));
     // The own messages of the ready and result pages.
@@ -714,7 +720,8 @@ TEST_F(WizardDownloadPagesTest, TextsOfTheReadyDownloadAndResultPages) {
     ASSERT_TRUE(Click(sheet, kNext));
     ASSERT_TRUE(WaitHeld());
     shown["page 5 header"] = sheet.Page(kDownloadPage)->HeaderTitle().toStdString();
-    shown["page 5 scanner one"] = Text(sheet, kDownloadPage, DownloadPage::kScannerLine).toStdString();
+    shown["page 5 scanner one"] =
+        Text(sheet, kDownloadPage, DownloadPage::kScannerLine).toStdString();
     shown["page 5 info"] = Info(sheet).toStdString();
     Click(sheet, kCancel);
     sheet.Page(kDownloadPage)->Window().Send(UM_ENABLE_CANCEL, 1, 0);

@@ -43,11 +43,15 @@ TEST_F(WizardWelcomeTest, BothTemplatesShowTheirTexts) {
     std::vector<std::pair<std::string, std::string>> texts;
   };
   const Row rows[] = {
-      {"page1_welcome", false, WizardPageId::kWelcome,
+      {"page1_welcome",
+       false,
+       WizardPageId::kWelcome,
        {{"title", "Welcome to the Scanner Firmware Wizard"},
         {"line1", "This wizard will help you to update firmware in your scanner."},
         {"", "To continue, click Next."}}},
-      {"page1_flash", true, WizardPageId::kFlashWelcome,
+      {"page1_flash",
+       true,
+       WizardPageId::kFlashWelcome,
        {{"title", "Welcome to the Scanner Flash Image Wizard"},
         {"line1", "WARNING:"},
         {"line2", "Downloading a flash image will erase all configuration data,"},

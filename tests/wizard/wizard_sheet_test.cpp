@@ -60,8 +60,8 @@ class TestSheet : public WizardSheet {
     const WizardPageId ids[] = {WizardPageId::kWelcome, WizardPageId::kConnect,
                                 WizardPageId::kScannerSelection};
     for (int i = 0; i < 3; ++i) {
-      auto page = std::make_unique<TestPage>(this, ids[i],
-                                             i == 0 ? QString() : QStringLiteral("Header %1").arg(i));
+      auto page = std::make_unique<TestPage>(
+          this, ids[i], i == 0 ? QString() : QStringLiteral("Header %1").arg(i));
       pages.push_back(page.get());
       made.push_back(std::move(page));
     }
