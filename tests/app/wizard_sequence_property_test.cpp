@@ -88,8 +88,10 @@ void Replay(const Fleet& fleet, bool flash, bool advanced, const WizardReplayCas
 
 // One generated sequence on a generated fleet.
 void CheckSequence(Figures& figures) {
-  const Fleet fleet = *GenFleet(10);
+  Fleet fleet = *GenFleet(10);
   const bool flash = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
+  // A flash image run needs a single scanner; most of them get one.
+  if (flash && *rc::gen::weightedElement<bool>({{2, true}, {1, false}})) fleet.scanners.resize(1);
   const bool advanced = *rc::gen::arbitrary<bool>();
   RC_LOG() << (flash ? "flash image run" : "package run")
            << (advanced ? ", Advanced Mode offered" : "") << '\n';
@@ -125,7 +127,7 @@ void CheckSequence(Figures& figures) {
 TEST(WizardSequenceProperty, UserActionsKeepTheWizardHonestAndClean) {
   Figures figures;
   const auto start = std::chrono::steady_clock::now();
-  CheckProperty(30, 20261217, [&] { CheckSequence(figures); }, 60);
+  CheckProperty(200, 20261217, [&] { CheckSequence(figures); }, 60);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "wizard sequences: " << figures.sequences << " sequences, " << figures.actions
