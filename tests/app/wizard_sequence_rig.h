@@ -243,9 +243,11 @@ class WizardSequenceRig : public WizardTest {
       const std::string name = SimName(i);
       for (const nlohmann::json& s : shown["scanners"]) {
         if (s["name"] != name) continue;
+        // Not the previous build ID: the simulator keeps in memory between two runs what makes a
+        // repeated flash image's previous build ID differ from a fresh process's.
         end.push_back(name + ": " + s["buildId"].dump() + " " + s["condition"].dump() + " " +
-                      s["previousBuildId"].dump() + " " + s["parts"].dump() + " mac " +
-                      s["mac"].dump() + " serial " + s["serialNumber"].dump());
+                      s["parts"].dump() + " mac " + s["mac"].dump() + " serial " +
+                      s["serialNumber"].dump());
       }
     }
     return end;
