@@ -168,7 +168,10 @@ inline bool Download(WizardSequence& s, std::optional<uint32_t> pauseMs, bool ye
   }
   const size_t from = rig.CallCount();
   if (pauseMs) rig.PauseAfter(*pauseMs);
-  if (!rig.Press(WizardSheet::kNext)) return false;
+  if (!rig.Press(WizardSheet::kNext)) {
+    rig.clock.ClearScheduled();
+    return false;
+  }
   ++s.runs;
   ++rig.downloads;
   RC_ASSERT(rig.Settle());
