@@ -152,6 +152,8 @@ intptr_t DownloadPage::OnDownloadDone(WParam, LParam result) {
 
 void DownloadPage::JobCancelled() {
   ShowInfo(QStringLiteral("Download has been cancelled. Click Exit to quit."));
+  // Exit ends a cancelled wizard also when the job itself stopped (its model dialog cancelled).
+  cancelRequested_ = true;
   cancelHarmless_ = false;
   sheet->Window().Send(UM_WIZARD_BUTTONS, 0, 0);
   sheet->SetWizardButtons(WizardSheet::kFinish);
