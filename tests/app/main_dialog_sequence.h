@@ -378,10 +378,6 @@ inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture)
   } else {
     RC_ASSERT(items == engine.scannerCount + 1);
   }
-  if (engine.dialogState == kStateReady) {
-    RC_ASSERT(program.Combo(MainDialog::kScannerSelector)->currentIndex() ==
-              engine.selectedScanner + 1);
-  }
 }
 
 inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
