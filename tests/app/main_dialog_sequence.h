@@ -28,7 +28,9 @@ struct SequenceTotals {
   int sequences = 0;
   int actions = 0;
   int jobs = 0;
-  int referenced = 0;  // jobs compared with a fresh program
+  int referenced = 0;  // job actions compared with a fresh program
+  int cancels = 0;     // Cancel clicked during a job
+  int successes = 0;   // jobs that ended with a success text
 };
 
 // The fleet, its files and the technicians' window on it.
@@ -156,10 +158,10 @@ struct JobAction : SequenceCommand {
         job.form = *rc::gen::element(FormAnswer::kEdited, FormAnswer::kUnchanged,
                                      FormAnswer::kCancel);
       }
-      const auto answers = rc::gen::container<std::vector<PromptAnswer>>(
+      const int answerCount = *rc::gen::weightedElement<int>({{1, 0}, {2, 1}, {2, 2}, {1, 3}, {1, 4}});
+      job.answers = *rc::gen::container<std::vector<PromptAnswer>>(
+          static_cast<size_t>(answerCount),
           rc::gen::weightedElement<PromptAnswer>({{3, PromptAnswer::Yes}, {1, PromptAnswer::No}}));
-      job.answers = *rc::gen::resize(4, answers);
-      if (job.answers.size() > 4) job.answers.resize(4);
       if (*rc::gen::inRange(0, 4) == 0) job.cancelAtMs = *rc::gen::inRange(0, 60000);
       return generatedJob;
     });
@@ -401,12 +403,14 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
   RC_ASSERT(program.RunJob(job, record));
   if (g_totals != nullptr) {
     g_totals->jobs += record.started ? 1 : 0;
+    g_totals->cancels += record.cancelClicked ? 1 : 0;
   }
   const nlohmann::json after = s.sim().Describe();
   std::string texts;
   for (const std::string& text : record.shown) texts += text + "\n";
 
   CheckCleanEnd(program, after);
+  if (g_totals != nullptr) g_totals->successes += Has(texts, "completed successfully") ? 1 : 0;
   CheckSuccess(job, texts, package, ScannerNamed(after, JobScanner(program.Calls(), before)));
 
   // A fresh program starts with a search: it compares only where this one's list and state

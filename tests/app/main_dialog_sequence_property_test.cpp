@@ -29,7 +29,8 @@ TEST(MainDialogSequenceProperty, EveryJobIsCleanHonestAndIndependentOfItsHistory
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "sequences " << totals.sequences << ", actions " << totals.actions << ", jobs started "
-            << totals.jobs << ", job actions compared with a fresh program " << totals.referenced << ", "
+            << totals.jobs << ", job actions compared with a fresh program " << totals.referenced << ", Cancel clicked " << totals.cancels
+            << ", success texts " << totals.successes << ", "
             << seconds << " s" << std::endl;
 }
 
