@@ -1,0 +1,460 @@
+// The sequence property of the technicians' window: the session (simulator, files, the dialog),
+// the user's actions as RapidCheck commands, and the checks after every job.
+#pragma once
+
+#include <rapidcheck.h>
+#include <rapidcheck/state.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main_dialog_job.h"
+#include "main_dialog_program.h"
+#include "second_simulator.h"
+#include "scanner/qel_scan_api.h"
+#include "sim/sim_control.h"
+#include "support/fleet_generator.h"
+#include "support/sim_fixture.h"
+
+namespace pellamar::test {
+
+struct SequenceTotals {
+  int sequences = 0;
+  int actions = 0;
+  int jobs = 0;
+  int referenced = 0;  // job actions compared with a fresh program
+  int cancels = 0;     // Cancel clicked during a job
+  int successes = 0;   // jobs that ended with a success text
+};
+
+// The fleet, its files and the technicians' window on it.
+class SequenceSession {
+ public:
+  explicit SequenceSession(const Fleet& fleet)
+      : fleet_(fleet), clock_(std::make_unique<VirtualClock>()) {
+    sim_ = std::make_unique<SimFixture>(fleet.Config(), clock_.get());
+    package12500 = sim_->WritePackage("package") + "release.nfo";
+    package12600 = sim_->WritePackage("package-12600", {{"build", 12600}}) + "release.nfo";
+    image = sim_->WritePackage("image") + "flash-012500.qel";
+    for (int i = 1; i <= 3; ++i) {
+      const std::string path = sim_->folder() + "/data/settings-" + std::to_string(i) + ".dat";
+      std::filesystem::create_directories(sim_->folder() + "/data");
+      std::ofstream(path) << std::string(static_cast<size_t>(100 * i), static_cast<char>('a' + i));
+      dataFiles.push_back(path);
+    }
+    std::map<std::pair<std::string, std::string>, std::string> profile;
+    profile[{"RD-VERSION", "Download FW Parts"}] = "Yes";
+    profile[{"FACTORY-VERSION", "Change Product ID"}] = "Yes";
+    profile[{"Recent Firmware Parts", "File1"}] = image;
+    program_ = std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance());
+    SetSimClock(program_->clock);
+  }
+  ~SequenceSession() {
+    SetSimClock(*clock_);
+    program_.reset();
+    sim_.reset();
+  }
+
+  DialogProgram& program() { return *program_; }
+  SimFixture& sim() { return *sim_; }
+  const Fleet& fleet() const { return fleet_; }
+
+  static void SetSimClock(VirtualClock& clock) {
+    SimFixture::Function<qelSimSetClock_fn>("qelSimSetClock")(&VirtualClock::NowOf, &clock);
+  }
+
+  std::string package12500;
+  std::string package12600;
+  std::string image;
+  std::vector<std::string> dataFiles;
+
+ private:
+  Fleet fleet_;
+  std::unique_ptr<VirtualClock> clock_;  // the fixture's; the dialog's own clock drives the simulator
+  std::unique_ptr<SimFixture> sim_;
+  std::unique_ptr<DialogProgram> program_;
+};
+
+struct SequenceModel {
+  int scanners = 0;
+};
+
+using SequenceCommand = rc::state::Command<SequenceModel, SequenceSession>;
+
+// Search, as clicked.
+struct SearchAction : SequenceCommand {
+  void run(const SequenceModel&, SequenceSession& s) const override {
+    RC_ASSERT(s.program().Search());
+  }
+  void show(std::ostream& os) const override { os << "Search"; }
+};
+
+// The user picks an entry of the scanner selector (0 the placeholder), when it has that entry.
+struct PickAction : SequenceCommand {
+  int index = *rc::gen::inRange(0, 4);
+  void run(const SequenceModel&, SequenceSession& s) const override {
+    if (index < static_cast<int>(s.program().SelectorItems().size())) {
+      s.program().PickScanner(index);
+      RC_ASSERT(s.program().Settle());
+    }
+  }
+  void show(std::ostream& os) const override { os << "pick scanner entry " << index; }
+};
+
+// The user types a package path: build 12500, build 12600, or a missing file.
+struct PackageAction : SequenceCommand {
+  int which = *rc::gen::inRange(0, 3);
+  void run(const SequenceModel&, SequenceSession& s) const override {
+    const std::string path = which == 0   ? s.package12500
+                             : which == 1 ? s.package12600
+                                          : s.package12500 + ".missing/release.nfo";
+    s.program().TypePackage(path);
+    RC_ASSERT(s.program().Settle());
+  }
+  void show(std::ostream& os) const override {
+    os << "type package " << (which == 0 ? "12500" : which == 1 ? "12600" : "(missing file)");
+  }
+};
+
+// Files are named by role and resolved in the session: "main", "scan" (build 12600 parts),
+// "image" (the flash image), "data1".. "data3".
+struct GeneratedJob {
+  JobChoice choice;
+  std::vector<std::string> roles;
+};
+
+struct JobAction : SequenceCommand {
+  GeneratedJob generated = *GenJob();
+
+  static rc::Gen<GeneratedJob> GenJob() {
+    return rc::gen::exec([] {
+      GeneratedJob generatedJob;
+      JobChoice& job = generatedJob.choice;
+      std::vector<std::string>& roleList = generatedJob.roles;
+      job.kind = *rc::gen::weightedElement<JobKind>({{5, JobKind::kDownload},
+                                                     {3, JobKind::kParts},
+                                                     {2, JobKind::kRecentPart},
+                                                     {2, JobKind::kDataFiles},
+                                                     {3, JobKind::kService},
+                                                     {1, JobKind::kDeviceDetails}});
+      if (job.kind == JobKind::kParts) {
+        roleList = *rc::gen::nonEmpty(rc::gen::container<std::vector<std::string>>(
+            rc::gen::element<std::string>("main", "scan", "image")));
+        if (roleList.size() > 3) roleList.resize(3);
+      } else if (job.kind == JobKind::kDataFiles) {
+        roleList = *rc::gen::nonEmpty(rc::gen::container<std::vector<std::string>>(
+            rc::gen::element<std::string>("data1", "data2", "data3")));
+        if (roleList.size() > 3) roleList.resize(3);
+      }
+      if (job.kind == JobKind::kService) {
+        job.command = *rc::gen::element(WindowCommand::kModelSettings,
+                                        WindowCommand::kMoreModelSettings, WindowCommand::kErase);
+        job.form = *rc::gen::element(FormAnswer::kEdited, FormAnswer::kUnchanged,
+                                     FormAnswer::kCancel);
+      }
+      const int answerCount = *rc::gen::weightedElement<int>({{1, 0}, {2, 1}, {2, 2}, {1, 3}, {1, 4}});
+      job.answers = *rc::gen::container<std::vector<PromptAnswer>>(
+          static_cast<size_t>(answerCount),
+          rc::gen::weightedElement<PromptAnswer>({{3, PromptAnswer::Yes}, {1, PromptAnswer::No}}));
+      if (*rc::gen::inRange(0, 4) == 0) job.cancelAtMs = *rc::gen::inRange(0, 60000);
+      return generatedJob;
+    });
+  }
+
+  JobChoice Resolved(const SequenceSession& s) const {
+    JobChoice job = generated.choice;
+    const std::string parts = std::filesystem::path(s.package12600).parent_path().string() + "/";
+    for (const std::string& role : generated.roles) {
+      if (role == "main") job.files.push_back(parts + "main.qel");
+      if (role == "scan") job.files.push_back(parts + "scan.qel");
+      if (role == "image") job.files.push_back(s.image);
+      if (role.rfind("data", 0) == 0) job.files.push_back(s.dataFiles[static_cast<size_t>(role[4] - '1')]);
+    }
+    return job;
+  }
+
+  void run(const SequenceModel&, SequenceSession& s) const override;
+  void show(std::ostream& os) const override {
+    JobChoice job = generated.choice;
+    for (const std::string& role : generated.roles) {
+      job.files.push_back(role == "main"    ? "main.qel (12600)"
+                          : role == "scan"  ? "scan.qel (12600)"
+                          : role == "image" ? "flash-012500.qel"
+                                            : "settings-" + role.substr(4) + ".dat");
+    }
+    os << DescribeJob(job);
+  }
+};
+
+// The running test's counts.
+inline SequenceTotals* g_totals = nullptr;
+
+// ---- the checks ----
+
+
+// Nothing in the simulator that a freshly started program would not find the same way.
+inline bool Quiet(const nlohmann::json& picture) {
+  if (picture["library"]["reserved"].get<bool>()) return false;
+  for (const nlohmann::json& s : picture["scanners"]) {
+    if (!s["present"].get<bool>() || s["rebooting"].get<bool>() || s["open"].get<int>() != 0 ||
+        s["unitReserved"].get<bool>() || s["downloadState"].get<int>() != 0 ||
+        s["installing"].get<bool>() || !s["stagedParts"].empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What a scanner keeps and shows, without ids, times and session records.
+inline nlohmann::json Kept(const nlohmann::json& picture) {
+  nlohmann::json kept = nlohmann::json::array();
+  for (const nlohmann::json& s : picture["scanners"]) {
+    nlohmann::json k;
+    for (const char* key : {"name", "present", "rebooting", "downloadState", "build", "suffix",
+                            "buildId", "previousBuildId", "condition", "parts", "productId", "mac",
+                            "serialNumber", "vendor", "boardLetter", "variant",
+                            "parameterBlocksErased", "profilesErased", "dataFiles"}) {
+      if (s.contains(key)) k[key] = s[key];
+    }
+    kept.push_back(k);
+  }
+  return kept;
+}
+
+struct Reference {
+  JobRecord record;
+  std::vector<std::string> selector;
+  int32_t state = 0;
+  nlohmann::json kept;
+};
+
+// The same job in a freshly started program on a copy of the simulator's files, run on the
+// second simulator so that the running program's fleet stays as it is.
+inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
+  DialogProgram& main = s.program();
+  const std::string package =
+      main.Combo(MainDialog::kPackageCombo)->currentText().toStdString();
+  const int index = main.Combo(MainDialog::kScannerSelector)->currentIndex();
+  const std::string folder = s.sim().folder() + "/fresh";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/state");
+  std::filesystem::copy_file(s.sim().configPath(), folder + "/config.json");
+  if (std::filesystem::exists(s.sim().statePath())) {
+    std::filesystem::copy_file(s.sim().statePath(), folder + "/state/state.json");
+  }
+  SecondSimulator& second = SecondSimulator::Instance();
+  Reference ref;
+  DialogProgram fresh(main.ProfileNow(), second);
+  second.SetClock(&fresh.clock);
+  // The simulator reads the old clock when it changes: back to none while this one lives.
+  struct ClockBack {
+    SecondSimulator& sim;
+    DialogProgram& program;
+    ~ClockBack() {
+      program.dialog.reset();  // closes the library
+      sim.SetClock(nullptr);
+    }
+  } clockBack{second, fresh};
+  RC_ASSERT(second.UseFiles(folder + "/config.json", folder + "/state/state.json") == 0);
+  RC_ASSERT(fresh.Start(package));
+  if (fresh.Combo(MainDialog::kScannerSelector)->currentIndex() != index) {
+    fresh.PickScanner(index);
+    RC_ASSERT(fresh.Settle());
+  }
+  ref.selector = fresh.SelectorItems();
+  ref.state = fresh.dialog->engine().dialogState;
+  RC_ASSERT(fresh.RunJob(job, ref.record));
+  ref.kept = Kept(second.Describe());
+  return ref;
+}
+
+// The scanner the job opened first, by name; empty when it opened none.
+inline std::string JobScanner(const std::vector<ScanCall>& calls, const nlohmann::json& before) {
+  for (const ScanCall& call : calls) {
+    if (call.op != "scanOpenScanner") continue;
+    for (const nlohmann::json& s : before["scanners"]) {
+      if (s["id"].get<int>() == call.id) return s["name"].get<std::string>();
+    }
+  }
+  return {};
+}
+
+inline nlohmann::json ScannerNamed(const nlohmann::json& picture, const std::string& name) {
+  for (const nlohmann::json& s : picture["scanners"]) {
+    if (s["name"] == name) return s;
+  }
+  return nlohmann::json::object();
+}
+
+inline int PartBuild(const nlohmann::json& scanner, const std::string& name) {
+  for (const nlohmann::json& part : scanner["parts"]) {
+    if (part["name"] == name) return part["build"].get<int>();
+  }
+  return -1;
+}
+
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// No false success: a success text means the scanner has what the job sent.
+inline void CheckSuccess(const JobChoice& job, const std::string& texts, const std::string& package,
+                         const nlohmann::json& scanner) {
+  const bool success = Has(texts, "completed successfully");
+  if (!success) return;
+  RC_ASSERT(!scanner.empty());
+  const std::string condition = scanner["condition"].get<std::string>();
+  switch (job.kind) {
+    case JobKind::kDownload: {
+      const int build = Has(package, "package-12600") ? 12600 : kPackageBuild;
+      RC_ASSERT(scanner["build"].get<int>() == build);
+      RC_ASSERT(condition == "complete");
+      RC_ASSERT(PartBuild(scanner, "main.qel") == build);
+      RC_ASSERT(PartBuild(scanner, "scan.qel") == build);
+      break;
+    }
+    case JobKind::kParts:
+      for (const std::string& file : job.files) {
+        const std::string name = BaseName(file);
+        if (name == "flash-012500.qel") {
+          RC_ASSERT(scanner["boardLetter"].get<std::string>() == "D");
+        } else {
+          RC_ASSERT(PartBuild(scanner, name) == 12600);
+        }
+      }
+      break;
+    case JobKind::kRecentPart:
+      RC_ASSERT(scanner["boardLetter"].get<std::string>() == "D");
+      break;
+    case JobKind::kDataFiles:
+      for (const std::string& file : job.files) {
+        bool found = false;
+        for (const nlohmann::json& kept : scanner["dataFiles"]) {
+          found = found || (kept["name"].get<std::string>() == BaseName(file) &&
+                            kept["size"].get<uintmax_t>() == std::filesystem::file_size(file));
+        }
+        RC_ASSERT(found);
+      }
+      break;
+    case JobKind::kService:
+      if (job.form == FormAnswer::kEdited && job.command == WindowCommand::kMoreModelSettings) {
+        RC_ASSERT(scanner["serialNumber"].get<std::string>() == std::string(kEditedSerial));
+      }
+      if (job.command == WindowCommand::kErase) {
+        RC_ASSERT(scanner["parameterBlocksErased"].get<bool>());
+      }
+      break;
+    case JobKind::kDeviceDetails:
+      break;
+  }
+}
+
+// Clean end: nothing held in the simulator, the dialog as the engine's fields say.
+inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture) {
+  RC_ASSERT(!picture["library"]["reserved"].get<bool>());
+  for (const nlohmann::json& s : picture["scanners"]) {
+    RC_ASSERT(s["open"].get<int>() == 0);
+    RC_ASSERT(!s["unitReserved"].get<bool>());
+  }
+  DownloadEngine& engine = program.dialog->engine();
+  RC_ASSERT(!IsWorkerRunning(engine));
+  RC_ASSERT(engine.dialogState != kStateBusy);
+  RC_ASSERT(engine.dialogState != kStateSearching);
+  RC_ASSERT(engine.maintenanceJob == 0);
+  RC_ASSERT(engine.fwPartsJob == 0);
+  RC_ASSERT(engine.dataFilesJob == 0);
+  RC_ASSERT(engine.flashImageMode == 0);
+  RC_ASSERT(engine.scannerOpen == 0);
+  QPushButton* download = program.Button(MainDialog::kDownloadButton);
+  RC_ASSERT(download->text().toStdString() == "Download");
+  RC_ASSERT(download->isEnabled() == (engine.dialogState == kStateReady));
+  const int items = static_cast<int>(program.SelectorItems().size());
+  if (engine.scannerCount == 0) {
+    RC_ASSERT(items <= 1);
+  } else {
+    RC_ASSERT(items == engine.scannerCount + 1);
+  }
+}
+
+inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
+  const JobChoice job = Resolved(s);
+  if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
+    std::cerr << "running: ";
+    show(std::cerr);
+    std::cerr << std::endl;
+  }
+  DialogProgram& program = s.program();
+  const nlohmann::json before = s.sim().Describe();
+  const std::string package =
+      program.Combo(MainDialog::kPackageCombo)->currentText().toStdString();
+  const bool quiet = Quiet(before);
+  Reference ref;
+  if (quiet) ref = RunFresh(s, job);
+
+  const std::vector<std::string> selectorBefore = program.SelectorItems();
+  const int32_t stateBefore = program.dialog->engine().dialogState;
+  JobRecord record;
+  RC_ASSERT(program.RunJob(job, record));
+  if (g_totals != nullptr) {
+    g_totals->jobs += record.started ? 1 : 0;
+    g_totals->cancels += record.cancelClicked ? 1 : 0;
+  }
+  const nlohmann::json after = s.sim().Describe();
+  std::string texts;
+  for (const std::string& text : record.shown) texts += text + "\n";
+
+  CheckCleanEnd(program, after);
+  if (g_totals != nullptr) g_totals->successes += Has(texts, "completed successfully") ? 1 : 0;
+  CheckSuccess(job, texts, package, ScannerNamed(after, JobScanner(program.Calls(), before)));
+
+  // A fresh program starts with a search: it compares only where this one's list and state
+  // are what a fresh program's first search gives (not after a failed or cancelled job).
+  const bool comparable = quiet && ref.selector == selectorBefore && ref.state == stateBefore;
+  if (g_totals != nullptr) g_totals->referenced += comparable ? 1 : 0;
+  if (comparable) {
+    RC_LOG() << "this program: selector " << nlohmann::json(selectorBefore).dump() << ", state "
+             << stateBefore << ", shown " << nlohmann::json(record.shown).dump() << ", boxes "
+             << nlohmann::json(record.boxes).dump() << "\n";
+    RC_LOG() << "fresh program: selector " << nlohmann::json(ref.selector).dump() << ", state "
+             << ref.state << ", shown "
+             << nlohmann::json(ref.record.shown).dump() << ", boxes "
+             << nlohmann::json(ref.record.boxes).dump() << "\n";
+    RC_ASSERT(ref.record.calls == record.calls);
+    RC_ASSERT(ref.record.boxes == record.boxes);
+    RC_ASSERT(ref.record.shown == record.shown);
+    RC_ASSERT(ref.record.selector == record.selector);
+    RC_ASSERT(ref.record.state == record.state);
+    RC_ASSERT(ref.record.cancelClicked == record.cancelClicked);
+    RC_ASSERT(ref.kept == Kept(after));
+  }
+}
+
+// One generated sequence of actions on the fleet; the checks run inside the job actions.
+inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
+  SequenceSession session(fleet);
+  RC_ASSERT(session.program().Start(""));
+  g_totals = &totals;
+  const auto commands = *rc::state::gen::commands(
+      SequenceModel{}, rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PackageAction,
+                                                         JobAction, JobAction, JobAction>());
+  ++totals.sequences;
+  totals.actions += static_cast<int>(commands.size());
+  SequenceModel model;
+  if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
+    for (const auto& command : commands) {
+      std::cerr << "step: ";
+      command->show(std::cerr);
+      std::cerr << std::endl;
+    }
+    std::cerr << "fleet:\n" << fleet.Describe() << std::endl;
+  }
+  rc::state::runAll(commands, model, session);
+}
+
+}  // namespace pellamar::test

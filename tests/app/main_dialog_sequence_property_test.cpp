@@ -1,0 +1,38 @@
+// Sequences of technicians' actions in the main dialog on generated fault-free fleets, in virtual
+// time, checked after every job:
+// - history independence: when the simulator holds nothing a fresh program would not find (no
+//   scanner rebooting, open, reserved or in download mode), the job does exactly what the same
+//   job with the same choices does in a freshly started program on a copy of the simulator's
+//   state: the same library calls in the same order (ids aside), boxes, message texts, scanner
+//   list, dialog state and scanners afterwards;
+// - no false success: a job that ends with a success text left its scanner with what it sent;
+// - clean ends: scanners closed, units and the library lock released, the job fields cleared and
+//   the buttons and the scanner selector as the engine's fields say.
+// The fleets carry no fault knobs, so the simulator's fault counters cannot tell two runs apart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "main_dialog_sequence.h"
+#include "support/property_runs.h"
+
+namespace pellamar::test {
+namespace {
+
+TEST(MainDialogSequenceProperty, EveryJobIsCleanHonestAndIndependentOfItsHistory) {
+  SequenceTotals totals;
+  const auto started = std::chrono::steady_clock::now();
+  CheckProperty(30, 20261217, [&totals] { CheckSequence(*GenFleet(0), totals); }, 20);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "sequences " << totals.sequences << ", actions " << totals.actions << ", jobs started "
+            << totals.jobs << ", job actions compared with a fresh program " << totals.referenced << ", Cancel clicked " << totals.cancels
+            << ", success texts " << totals.successes << ", "
+            << seconds << " s" << std::endl;
+}
+
+}  // namespace
+}  // namespace pellamar::test
