@@ -34,8 +34,8 @@ void TakeRecentList(std::unique_ptr<RecentFileList>& list, std::vector<ProfileVa
 
 }  // namespace
 
-Application::Application(int argc, char** argv, std::string scannerKey)
-    : argc_(argc), argv_(argv), scannerKey_(std::move(scannerKey)) {}
+Application::Application(char* programPath, ProgramStart start)
+    : programPath_(programPath), start_(std::move(start)) {}
 
 bool Application::PrepareDisplay(const std::string& commandLine) {
   if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
@@ -68,13 +68,12 @@ void Application::SaveSettings(MainDialog& dialog) {
 }
 
 int Application::InitInstance() {
-  const std::string commandLine = JoinArguments(argc_, argv_);
-  if (!PrepareDisplay(commandLine)) return 1;
+  if (!PrepareDisplay(start_.commandLine)) return 1;
 
   DropSizeHintWarnings();
   // Qt sees only the program name: the command line belongs to the program's own options.
   int qtArgc = 1;
-  char* qtArgv[] = {argv_[0], nullptr};
+  char* qtArgv[] = {programPath_, nullptr};
   QApplication application(qtArgc, qtArgv);
   QApplication::setOrganizationName(QStringLiteral("Zelmar"));
   QApplication::setApplicationName(QStringLiteral("Pellamar"));
@@ -89,8 +88,7 @@ int Application::InitInstance() {
     MainDialogServices services;
     services.runWizard = RunWizardSheet;
     MainDialog dialog(std::move(services));
-    ApplyCommandLine(dialog.engine(), commandLine);
-    dialog.engine().scannerKey = scannerKey_;
+    ApplyProgramStart(dialog, start_);
     if (IsSet(kFirstPaintVariable)) ReportFirstPaint(dialog, [&dialog] { dialog.RequestEnd(0); });
     signalWatcher.emplace([&dialog] { dialog.Interrupt(); },
                           [&dialog] { return IsWorkerRunning(dialog.engine()); });

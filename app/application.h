@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "app/program_start.h"
+
 namespace pellamar {
 
 class MainDialog;
@@ -11,9 +13,9 @@ class DownloadEngine;
 // Lives for the whole process, on the main thread.
 class Application {
  public:
-  // argv must stay valid for the object's life; it holds the one-letter options and part files
-  // (the long options taken out). scannerKey: the automatic mode's --scanner KEY, or empty.
-  Application(int argc, char** argv, std::string scannerKey = {});
+  // programPath: argv[0], valid for the object's life; start: what ReadProgramStart left for the
+  // windows.
+  Application(char* programPath, ProgramStart start);
 
   // The whole start-up and shut-down sequence; returns the process exit code: the main dialog's
   // end code (0 for a normal close), or 1 when the run needs a display and has none or was cut
@@ -30,9 +32,8 @@ class Application {
   static bool PrepareDisplay(const std::string& commandLine);
 
  private:
-  int argc_;
-  char** argv_;
-  std::string scannerKey_;
+  char* programPath_;
+  ProgramStart start_;
 };
 
 }  // namespace pellamar

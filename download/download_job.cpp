@@ -134,8 +134,13 @@ DownloadJob::Next DownloadJob::ServiceJobResult(int result) {
 }
 
 DownloadJob::Next DownloadJob::Download() {
-  if (engine_.FlashImageJob() && CheckFlashImage(engine_, work_.data()) == 0) {
-    return Next::CancelExit;
+  if (engine_.FlashImageJob()) {
+    switch (CheckFlashImage(engine_, work_.data())) {
+      case kFlashImageRefused: return Next::CancelExit;
+      // The scanner runs the image already: nothing to download, as for a package.
+      case kFlashImageInstalled: return Next::EndPhase;
+      default: break;
+    }
   }
   if (engine_.showWhileDownloading) SendToWindow(engine_, UM_SHOW_WINDOW, 0);
   if (!Command(kCommandSession)) return Next::FwErrorExit;

@@ -201,7 +201,7 @@ int CheckFlashImage(DownloadEngine& engine, uint8_t* workBuffer) {
   if (scannerFirst != workBuffer[0] || scannerSecond != workBuffer[1]) {
     if (engine.automaticMode != 0) {
       ShowMessage(engine, kMismatchAutomaticText, 1);
-      return 0;
+      return kFlashImageRefused;
     }
     engine.messageText =
         std::string(kMismatchAutomaticText) + "\r\n\r\nScanner HW type: \tSU" +
@@ -212,16 +212,16 @@ int CheckFlashImage(DownloadEngine& engine, uint8_t* workBuffer) {
     if (engine.prompts().MessageBox(engine.messageText, "", PromptIcon::Question,
                                     PromptButtons::YesNo) != PromptAnswer::Yes) {
       ShowMessage(engine, kMismatchDeclinedText, 0);
-      return 0;
+      return kFlashImageRefused;
     }
   }
 
   if (engine.automaticMode != 0 && engine.overwriteNewer == 0 &&
       engine.flashImageBuild == entry.build) {
     ShowMessage(engine, "Scanner is already updated with selected flash image.", 1);
-    return 0;
+    return kFlashImageInstalled;
   }
-  return 1;
+  return kFlashImageGo;
 }
 
 }  // namespace pellamar

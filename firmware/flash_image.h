@@ -25,11 +25,17 @@ bool MarkerScanSupported(MarkerScan scan);
 // when there is none. scan must be supported.
 const uint8_t* FindFlashMarker(const uint8_t* block, size_t size, MarkerScan scan);
 
+// CheckFlashImage's answers.
+constexpr int kFlashImageRefused = 0;
+constexpr int kFlashImageGo = 1;
+constexpr int kFlashImageInstalled = 2;
+
 // Download thread, flash image jobs. workBuffer's first two bytes receive the image's type letters
 // (0x40 each when no part file holds a marker). Compares them with the selected scanner's letters
-// and asks, or refuses in automatic mode, on a mismatch; in automatic mode without overwriteNewer
-// an image whose build equals the scanner's is not downloaded again. 1 = go on; 0 = do not
-// download, messageText set and shown.
+// and asks, or refuses in automatic mode, on a mismatch: kFlashImageRefused, the text shown. In
+// automatic mode without overwriteNewer an image whose build equals the scanner's is not
+// downloaded again: kFlashImageInstalled, the text shown; nothing needs doing. Else
+// kFlashImageGo.
 int CheckFlashImage(DownloadEngine& engine, uint8_t* workBuffer);
 
 }  // namespace pellamar

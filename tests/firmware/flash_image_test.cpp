@@ -227,10 +227,10 @@ TEST_F(CheckFlashImageTest, UnknownScannerLettersShowAsNothing) {
 
 TEST_F(CheckFlashImageTest, AutomaticModeRefusesMismatchAndInstalledBuild) {
   engine().automaticMode = 1;
-  EXPECT_EQ(Check(), 0);  // same build
+  EXPECT_EQ(Check(), kFlashImageInstalled);  // same build: nothing to do
   engine().SelectedEntry().boardLetter = 'X';
   engine().SelectedEntry().productId = "<unknown>";
-  EXPECT_EQ(Check(), 0);  // mismatch
+  EXPECT_EQ(Check(), kFlashImageRefused);  // mismatch
   EXPECT_EQ(prompts.BoxCount(), 0u);
   const auto shown = window.Messages(UM_SHOW_MESSAGE);
   ASSERT_EQ(shown.size(), 2u);

@@ -94,7 +94,9 @@ void CheckVerdict(const std::string& path, const std::string& file, FuzzInput& i
 
   uint8_t letters[2] = {0, 0};
   const int result = CheckFlashImage(engine, letters);
-  FUZZ_CHECK(result == 0 || result == 1, "result " + std::to_string(result));
+  FUZZ_CHECK(result == kFlashImageRefused || result == kFlashImageGo ||
+                 result == kFlashImageInstalled,
+             "result " + std::to_string(result));
   uint8_t first = 0x40;
   uint8_t second = 0x40;
   ExpectedType(file, first, second);
@@ -108,10 +110,16 @@ void CheckVerdict(const std::string& path, const std::string& file, FuzzInput& i
   const bool match = board == first && entry.variantLetter == second;
   FUZZ_CHECK(IsUtf8(engine.messageText), "message is not UTF-8");
   if (!match) {
-    FUZZ_CHECK(result == 0 || (engine.automaticMode == 0 && fuzzEngine.prompts.boxes() == 1),
+    FUZZ_CHECK(result == kFlashImageRefused ||
+                   (engine.automaticMode == 0 && fuzzEngine.prompts.boxes() == 1),
                "a mismatch went on without a question");
   }
-  if (result == 1 && engine.automaticMode != 0) {
+  if (result == kFlashImageInstalled) {
+    FUZZ_CHECK(match && engine.automaticMode != 0 && engine.overwriteNewer == 0 &&
+                   engine.flashImageBuild == entry.build,
+               "an image taken as installed that is not the scanner's");
+  }
+  if (result == kFlashImageGo && engine.automaticMode != 0) {
     FUZZ_CHECK(match, "automatic mode went on with a mismatch");
     FUZZ_CHECK(engine.overwriteNewer != 0 || engine.flashImageBuild != entry.build,
                "the same build again in automatic mode");
