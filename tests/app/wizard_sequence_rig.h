@@ -202,7 +202,8 @@ class WizardSequenceRig : public WizardTest {
   }
   // No scanner restarts, installs or is in download mode: the state file holds all of the fleet.
   bool FleetAtRest() {
-    for (const nlohmann::json& s : Picture()["scanners"]) {
+    const nlohmann::json picture = Picture();  // the loop must not outlive it
+    for (const nlohmann::json& s : picture["scanners"]) {
       if (!s["present"].get<bool>() || s["rebooting"].get<bool>() || s["installing"].get<bool>() ||
           s["downloadState"].get<int>() != 0) {
         return false;
