@@ -116,8 +116,9 @@ class DownloadEngine {
 
   // The job being started sends a flash image: a download of part files (not a service job, not
   // data files) among which a flash image was chosen. Only such a job checks the image, installs
-  // its parts one by one, restores the scanner's identity, and finds the rebooted scanner without
-  // its identity checks; flashImageMode alone changes no other job.
+  // its parts one by one, restores the scanner's identity, and finds the rebooted scanner by its
+  // identity or by the erased one an installed image leaves; flashImageMode alone changes no
+  // other job.
   bool FlashImageJob() const {
     return maintenanceJob == 0 && dataFilesJob == 0 && fwPartsJob != 0 && flashImageMode != 0;
   }

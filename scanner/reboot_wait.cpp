@@ -96,23 +96,27 @@ int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId) {
 }
 
 int MacAddressMatches(DownloadEngine& engine, int32_t scannerId) {
-  if (engine.FlashImageJob()) return 0;
   // The text as the search stores it: a scanner without the network page, or with an empty MAC
   // text there, reads as all zeros, so such a scanner is still recognised by its serial number.
   PageBuffer page{};
   std::string macText;
   if (QueryNetworkPage(engine.scanLib(), scannerId, page)) macText = ParseNetworkPage(page).macText;
   if (macText.empty()) macText = kNoMacAddressText;
-  return EqualIgnoringCase(macText, engine.SelectedEntry().macAddressText) ? 0 : -1;
+  if (EqualIgnoringCase(macText, engine.SelectedEntry().macAddressText)) return 0;
+  // An installed flash image has erased the address; before that the scanner still has it, so
+  // another scanner of the same kind is never taken for it.
+  const bool erased = macText == kNoneText || macText == kNoMacAddressText;
+  return engine.FlashImageJob() && erased ? 0 : -1;
 }
 
 int SerialNumberMatches(DownloadEngine& engine, int32_t scannerId) {
-  if (engine.FlashImageJob()) return 0;
   PageBuffer page{};
   if (!QueryIdentityPage(engine.scanLib(), scannerId, page)) return -1;
   std::string serial = IdentitySerialNumber(page);
   if (serial.empty()) serial = kNoneText;
-  return serial == engine.SelectedEntry().serialNumber ? 0 : -1;
+  if (serial == engine.SelectedEntry().serialNumber) return 0;
+  // An installed flash image has erased the serial number too.
+  return engine.FlashImageJob() && serial == kNoneText ? 0 : -1;
 }
 
 }  // namespace pellamar

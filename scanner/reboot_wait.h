@@ -30,11 +30,12 @@ int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId);
 
 // The scanner's MAC address text (network page) equals the selected entry's, ignoring letter
 // case; a scanner without the page, or with an empty text there, reads "00-00-00-00-00-00" as
-// the search stores it. 0 = match (always in a flash image job), -1 = no match.
+// the search stores it. In a flash image job a scanner without an address ("- none -" or all
+// zeros), as an installed image leaves it, matches too. 0 = match, -1 = no match.
 int MacAddressMatches(DownloadEngine& engine, int32_t scannerId);
 
 // The scanner's serial number (identity page; empty reads "- none -") equals the selected entry's
-// exactly. 0 = match (always in a flash image job), -1 = no match or no page.
+// exactly; in a flash image job "- none -" matches too. 0 = match, -1 = no match or no page.
 int SerialNumberMatches(DownloadEngine& engine, int32_t scannerId);
 
 }  // namespace pellamar

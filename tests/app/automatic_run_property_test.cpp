@@ -238,9 +238,8 @@ TEST(AutomaticRunRegression, ShrunkCasesEndWithTheirExitCode) {
 }
 
 // The restarting scanner is away when the program looks for it in download mode: another scanner of
-// its kind must not be taken for it. Open: the reboot recognition of flash image jobs still skips
-// the identity comparison, since comparing it broke the identity restore after an image.
-TEST(AutomaticRunRegression, DISABLED_AFlashImageOnTheFirstOfTwoScannersOfOneKind) {
+// its kind must not be taken for it.
+TEST(AutomaticRunRegression, AFlashImageOnTheFirstOfTwoScannersOfOneKind) {
   CommandLineCase c;
   c.fleet.scanners = {Usb("scanner-1", 11000), Usb("scanner-2", 12500)};
   c.package = PackagePlace::CurrentFolder;

@@ -165,7 +165,17 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
       {"as found", none, nullptr, nullptr, false, 0, 0, 0, 0},
       {"lower case", none, nullptr, nullptr, true, 0, 0, 0, -1},
       {"others", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 0, 0, -1, -1},
-      {"flash image", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 1, 1, 0, 0},
+      // A flash image job knows the scanner by its identity, or by none once the image is in;
+      // never by another scanner's.
+      {"flash image", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 1, 1, -1, -1},
+      {"flash image, as found", none, nullptr, nullptr, false, 1, 1, 0, 0},
+      {"flash image, identity erased", {{"mac", "00-00-00-00-00-00"}, {"serialNumber", ""}},
+       "00-1B-2C-00-00-01", "ZQ9999999999", false, 1, 1, 0, 0},
+      {"flash image, no network page and identity erased",
+       {{"network", nullptr}, {"mac", "00-00-00-00-00-00"}, {"serialNumber", ""}},
+       "00-1B-2C-00-00-01", "ZQ9999999999", false, 1, 1, 0, 0},
+      {"erased identity, no flash image", {{"mac", "00-00-00-00-00-00"}, {"serialNumber", ""}},
+       "00-1B-2C-00-00-01", "ZQ9999999999", false, 0, 1, -1, -1},
       // The flag left by an earlier flash image job: this job is no flash image job.
       {"flash image mode, not a parts job", none, "00-1B-2C-00-00-01", "ZQ9999999999", false, 1,
        0, -1, -1},

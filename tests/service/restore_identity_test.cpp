@@ -19,20 +19,24 @@ constexpr int kSerialBuffer = 0x29;
 constexpr int kRebootBuffer = 0x83;
 constexpr const char* kQuestion = "Do you want to restore the scanners MAC address and serialnumber ?";
 constexpr const char* kDone = "Scanner MAC address and serial number successfully restored.";
-// What the search recorded before the flash image; the scanner holds other values now.
+// What the search recorded before the flash image; the scanner holds none now.
 constexpr const char* kRecordedMac = "00-1B-2C-AA-BB-CC";
 constexpr const char* kRecordedSerial = "ZQ7777777777";
 
 class RestoreIdentityTest : public SelectedScannerTest {
  protected:
   void StartRestore(const json& changes = json::object()) {
-    StartSelected(changes);
+    // The scanner as the flash image left it: without MAC address and serial number.
+    json erased = {{"mac", "00-00-00-00-00-00"}, {"serialNumber", ""}};
+    erased.update(changes);
+    StartSelected(erased);
     // A restore follows a flash image job: a parts job whose files are a flash image.
     engine().fwPartsJob = 1;
     engine().flashImageMode = 1;
     ScannerEntry& e = Entry();
     e.macAddress = {0x00, 0x1B, 0x2C, 0xAA, 0xBB, 0xCC};
     e.macAddressValid = 1;
+    e.macAddressText = kRecordedMac;
     e.serialNumber = kRecordedSerial;
     e.serialNumberPresent = 1;
   }
