@@ -54,13 +54,22 @@ DownloadJob::DownloadJob(DownloadEngine& engine)
       lib_(engine.scanLib()),
       lock_(lib_),
       scanner_(lib_, id_, engine.scannerOpen),
-      unit_(lib_, id_) {}
+      unit_(lib_, id_),
+      history_(engine) {}
 
 JobReport DownloadJob::Run() {
+  history_.Started();
   Next next = Open();
   if (next == Next::Go) next = MaintenanceStep();
   if (next == Next::Go) next = Download();
   Exit(next);
+  switch (next) {
+    case Next::ErrorExit:
+    case Next::FwErrorExit: history_.Ended(JobEnding::kFailed, BuildAfter()); break;
+    case Next::CancelExit: history_.Ended(JobEnding::kCancelled, BuildAfter()); break;
+    case Next::Go:
+    case Next::EndPhase: history_.Ended(JobEnding::kDone, BuildAfter()); break;
+  }
   // Released here, not after the end report: once the engine is idle the next worker may start
   // at once and take the lock.
   lock_.Release();
@@ -170,6 +179,7 @@ DownloadJob::Next DownloadJob::Download() {
 DownloadJob::Next DownloadJob::EnterDownloadMode() {
   if (engine_.fwPartsJob) {
     if (reinitialises_) unit_.Release();
+    downloadModeCommanded_ = true;
     if (!Command(kCommandPartsMode)) return Next::FwErrorExit;
     searchAgain_ = engine_.automaticMode ? 0 : 1;
   } else {
@@ -179,6 +189,7 @@ DownloadJob::Next DownloadJob::EnterDownloadMode() {
     if (verdict == 0) return Next::EndPhase;
     if (verdict != 1) return Next::ErrorExit;
     if (reinitialises_) unit_.Release();
+    downloadModeCommanded_ = true;
     if (!Command(kCommandPackageMode, 1)) return Next::FwErrorExit;
     searchAgain_ = engine_.automaticMode ? versionResult_ : 1;
   }
@@ -229,6 +240,7 @@ DownloadJob::Next DownloadJob::RebootAndConfirm() {
     default: return Next::ErrorExit;
   }
   if (!ReadDeviceStatus(work_.data(), engine_, id_, "")) return Next::ErrorExit;
+  NoteBuildAfterReboot();
   if (DeviceStatus(work_.data()).downloadState() != kStateNormal) {
     engine_.messageText = "Firmware download was NOT successfull!";
     return Next::ErrorExit;
@@ -248,6 +260,22 @@ DownloadJob::Next DownloadJob::RebootAndConfirm() {
 bool DownloadJob::Command(int32_t bufferId, uint8_t second) {
   const uint8_t data[2] = {0, second};
   return lib_.scanWriteBuffer(id_, data, 1, bufferId, 0, 2) == 0;
+}
+
+void DownloadJob::NoteBuildAfterReboot() {
+  const DeviceStatus status(work_.data());
+  if (status.downloadState() == kStateNormal) {
+    buildAfterReboot_ = std::to_string(status.scannerBuild());
+  } else {
+    buildAfterReboot_.reset();
+  }
+}
+
+std::optional<std::string> DownloadJob::BuildAfter() const {
+  if (buildAfterReboot_) return buildAfterReboot_;
+  // A job that never asked for download mode left the firmware as it was.
+  if (!downloadModeCommanded_) return engine_.SelectedEntry().build;
+  return std::nullopt;
 }
 
 std::string DownloadJob::FwErrorText() { return "FW Error (" + LastAscText(lib_, id_) + ")!"; }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "download/job_history.h"
 #include "engine/download_engine.h"
 #include "scanner/scoped_owners.h"
 
@@ -47,6 +49,10 @@ class DownloadJob {
   bool Command(int32_t bufferId, uint8_t second = 0);
   std::string FwErrorText();
   void Inform(const std::string& text);
+  // Notes the scanner's build from a status record read after a reboot.
+  void NoteBuildAfterReboot();
+  // The build the job left the scanner on, when known.
+  std::optional<std::string> BuildAfter() const;
 
   DownloadEngine& engine_;
   ScanLibrary& lib_;
@@ -62,12 +68,15 @@ class DownloadJob {
   uint32_t bootTime_ = 0;
   int32_t searchAgain_ = 0;
   uint8_t outcome_ = 0;
+  bool downloadModeCommanded_ = false;
+  std::optional<std::string> buildAfterReboot_;
 
   // Destroyed in reverse order, as the end phase releases: the unit, then the scanner, then the
   // library lock.
   LibraryLock lock_;
   ScopedScanner scanner_;  // follows id_ and engine.scannerOpen
   UnitReservation unit_;   // follows id_
+  JobHistory history_;
 };
 
 }  // namespace pellamar

@@ -73,6 +73,7 @@ void DownloadJob::RebootInEndPhase() {
     switch (WaitForReboot(engine_, id_, "Rebooting ...", bootTime_)) {
       case kRebootBack:
         if (ReadDeviceStatus(work_.data(), engine_, id_, "")) {
+          NoteBuildAfterReboot();
           engine_.messageText = "Reboot completed successfully.";
         }
         break;

@@ -15,6 +15,7 @@
 #include "platform/message_target.h"
 #include "platform/profile.h"
 #include "platform/prompts.h"
+#include "platform/update_history.h"
 
 namespace pellamar {
 
@@ -30,6 +31,8 @@ struct EngineEnvironment {
   ScanLibrary* scanLibrary = nullptr;
   // True when the maker's factory tool is installed; null means no probe (false).
   std::function<bool()> probeFactoryTool;
+  // Where every job that touches a scanner records its start and its end; null: nowhere.
+  UpdateHistory* history = nullptr;
 };
 
 // Main dialog states, kept in dialogState.

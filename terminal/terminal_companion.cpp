@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/headless_prompts.h"
 #include "platform/memory_profile.h"
+#include "platform/program_version.h"
 #include "platform/raw_file.h"
 #include "scanner/scan_library_binding.h"
 #include "terminal/listing_output.h"
@@ -70,8 +71,6 @@ int RunList(const LongOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
-
-const char* ProgramVersion() { return PELLAMAR_VERSION; }
 
 std::optional<int> RunTerminalCompanion(const LongOptions& options, std::ostream& out,
                                         std::ostream& err) {

@@ -10,9 +10,6 @@
 
 namespace pellamar {
 
-// The program's version ("3.22").
-const char* ProgramVersion();
-
 // Main thread, before anything of Qt exists. The exit code when the command line ends here: 2
 // with a message on err for a bad command line, 0 after --help or --version, ListingExitCode
 // after --list (the library is closed again). Nothing when the program goes on to its windows.

@@ -27,6 +27,7 @@ EngineEnvironment EngineFixture::Environment() {
   env.prompts = &prompts;
   env.probeFactoryTool = probeFactoryTool;
   env.scanLibrary = scanLibrary;
+  env.history = history;
   return env;
 }
 

@@ -43,6 +43,7 @@ class EngineFixture {
   ScriptedPrompts prompts;
   RecordingMessageTarget window;
   std::function<bool()> probeFactoryTool;  // read when the engine is built
+  UpdateHistory* history = nullptr;        // read when the engine is built
   ScanLibrary* scanLibrary;                // read when the engine is built; must outlive it
 
  private:
