@@ -13,6 +13,8 @@
 #include "app/wizard_run.h"
 #include "engine/download_engine.h"
 #include "engine/worker.h"
+#include "platform/program_version.h"
+#include "platform/update_history.h"
 #include "terminal/command_line.h"
 #include "ui/artwork.h"
 #include "ui/main_dialog.h"
@@ -77,16 +79,20 @@ int Application::InitInstance() {
   QApplication application(qtArgc, qtArgv);
   QApplication::setOrganizationName(QStringLiteral("Zelmar"));
   QApplication::setApplicationName(QStringLiteral("Pellamar"));
-  QApplication::setApplicationVersion(QStringLiteral("3.22"));
+  QApplication::setApplicationVersion(QString::fromUtf8(ProgramVersion()));
   QApplication::setWindowIcon(ProgramIcon());
 
   int exitCode = 0;
+  // Without a home folder there is nowhere to keep the history; the updates still run.
+  const std::string historyPath = DefaultHistoryPath();
+  FileUpdateHistory history(historyPath);
   // Made just before the dialog runs and kept until the dialog, which closes the scanner library,
   // is gone: a signal in between cannot end the process with a scanner or the library held.
   std::optional<SignalWatcher> signalWatcher;
   {
     MainDialogServices services;
     services.runWizard = RunWizardSheet;
+    services.history = historyPath.empty() ? nullptr : &history;
     MainDialog dialog(std::move(services));
     ApplyProgramStart(dialog, start_);
     if (IsSet(kFirstPaintVariable)) ReportFirstPaint(dialog, [&dialog] { dialog.RequestEnd(0); });

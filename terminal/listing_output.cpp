@@ -10,6 +10,7 @@
 #include "platform/utf8.h"
 #include "scanner/scanner_key.h"
 #include "scanner/search_thread.h"
+#include "terminal/text_columns.h"
 
 namespace pellamar {
 
@@ -33,31 +34,6 @@ json OrNull(const std::string& text) { return text.empty() ? json(nullptr) : jso
 std::string Address(const ScannerEntry& entry) {
   const std::string host = HostNameOf(entry);
   return host.empty() ? IpAddressOf(entry) : host;
-}
-
-// Lines of cells as columns two blanks apart, each as wide as its widest cell (in characters).
-std::string Columns(std::vector<std::vector<std::string>> rows) {
-  // Scanners' texts stay within their cells: line ends and terminal commands show as '?'.
-  for (auto& row : rows) {
-    for (std::string& cell : row) cell = ShowControlCharacters(cell);
-  }
-  std::vector<size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()), 0);
-    for (size_t c = 0; c < row.size(); ++c) {
-      widths[c] = std::max(widths[c], Utf8CharacterCount(row[c]));
-    }
-  }
-  std::string text;
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t c = 0; c < row.size(); ++c) {
-      line += row[c];
-      if (c + 1 < row.size()) line += std::string(widths[c] - Utf8CharacterCount(row[c]) + 2, ' ');
-    }
-    text += line + "\n";
-  }
-  return text;
 }
 
 }  // namespace

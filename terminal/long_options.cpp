@@ -23,6 +23,7 @@ bool ReadOne(int argc, char* argv[], int* i, LongOptions& options) {
   if (name == "--help") flag = &options.help;
   if (name == "--version") flag = &options.version;
   if (name == "--list") flag = &options.list;
+  if (name == "--history") flag = &options.history;
   if (name == "--json") flag = &options.json;
   if (flag != nullptr) {
     if (value) {
@@ -67,10 +68,17 @@ std::string CheckCombination(const LongOptions& options) {
   if (options.list && (letters.automaticMode || letters.hasPartArgument)) {
     return "Option \"--list\" cannot be combined with -a, -d, -o or part files.";
   }
-  if (options.json && !options.list) return "Option \"--json\" is used only with \"--list\".";
+  if (options.history && (options.list || options.package || letters.automaticMode ||
+                          letters.hasPartArgument)) {
+    return "Option \"--history\" takes only \"--json\" and \"--scanner\".";
+  }
+  if (options.json && !options.list && !options.history) {
+    return "Option \"--json\" is used only with \"--list\" or \"--history\".";
+  }
   if (options.package && !options.list) return "Option \"--package\" is used only with \"--list\".";
-  if (options.scanner && !letters.automaticMode) {
-    return "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o).";
+  if (options.scanner && !letters.automaticMode && !options.history) {
+    return "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o) or with "
+           "\"--history\".";
   }
   return {};
 }

@@ -11,6 +11,7 @@ struct LongOptions {
   bool help = false;
   bool version = false;
   bool list = false;
+  bool history = false;
   bool json = false;
   std::optional<std::string> package;  // --package PATH
   std::optional<std::string> scanner;  // --scanner KEY
@@ -24,7 +25,8 @@ struct LongOptions {
 // Takes the long options out of argv[1..argc-1]: every argument that starts with "--" is one,
 // as "--name", "--name VALUE" or "--name=VALUE"; a lone "--" ends them, and the arguments after
 // it stay in `rest` as they are. Then checks the combinations with the one-letter options of
-// `rest`: --list (with --json and --package) stands alone, --scanner needs the automatic mode.
+// `rest`: --list (with --json and --package) and --history (with --json and --scanner) stand
+// alone, --scanner needs the automatic mode otherwise.
 // --help and --version win over everything but an unknown or malformed option.
 LongOptions ReadLongOptions(int argc, char* argv[]);
 

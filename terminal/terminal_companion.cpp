@@ -3,14 +3,19 @@
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <vector>
 
+#include "download/interrupted_update.h"
+#include "download/update_records.h"
 #include "engine/download_engine.h"
 #include "platform/clock.h"
 #include "platform/headless_prompts.h"
 #include "platform/memory_profile.h"
 #include "platform/program_version.h"
 #include "platform/raw_file.h"
+#include "platform/update_history.h"
 #include "scanner/scan_library_binding.h"
+#include "terminal/history_listing.h"
 #include "terminal/listing_output.h"
 #include "terminal/scanner_listing.h"
 
@@ -67,7 +72,38 @@ int RunList(const LongOptions& options, std::ostream& out, std::ostream& err) {
   }
   out << (options.json ? ListingJson(listing, ProgramVersion()) : ListingTable(listing))
       << std::flush;
+  const std::string historyPath = DefaultHistoryPath();
+  if (!historyPath.empty()) {
+    FileUpdateHistory history(historyPath);
+    for (const ListedScanner& scanner : listing.scanners) {
+      const std::string warning = InterruptedUpdateWarning(&history, scanner.entry);
+      if (!warning.empty()) err << "pellamar: " << warning << "\n";
+    }
+  }
   return ListingExitCode(listing);
+}
+
+int RunHistory(const LongOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string path = DefaultHistoryPath();
+  if (path.empty()) {
+    err << "pellamar: no update history: neither XDG_STATE_HOME nor HOME names a folder.\n";
+    return 1;
+  }
+  FileUpdateHistory history(path);
+  std::vector<std::string> lines;
+  std::string error;
+  if (!history.ReadLines(&lines, &error)) {
+    err << "pellamar: the update history cannot be read: " << error << "\n";
+    return 1;
+  }
+  std::vector<UpdateRecord> records = ReadUpdateRecords(lines);
+  if (options.scanner) {
+    std::erase_if(records,
+                  [&](const UpdateRecord& r) { return !RecordMatchesKey(r, *options.scanner); });
+  }
+  out << (options.json ? HistoryJson(records, ProgramVersion()) : HistoryTable(records))
+      << std::flush;
+  return 0;
 }
 
 }  // namespace
@@ -84,12 +120,14 @@ std::optional<int> RunTerminalCompanion(const LongOptions& options, std::ostream
   }
   if (options.version) return RunVersion(out);
   if (options.list) return RunList(options, out, err);
+  if (options.history) return RunHistory(options, out, err);
   return std::nullopt;
 }
 
 std::string HelpText() {
   return "Usage: pellamar [-a | -d | -o] [--scanner KEY] [part files]\n"
          "       pellamar --list [--json] [--package PATH]\n"
+         "       pellamar --history [--json] [--scanner KEY]\n"
          "       pellamar --help | --version\n"
          "\n"
          "Updates the firmware of document scanners. Without options the main window opens,\n"
@@ -101,7 +139,9 @@ std::string HelpText() {
          "  --scanner KEY   automatic mode on the scanner whose serial number, MAC address,\n"
          "                  IP address or host name is KEY (letter case ignored)\n"
          "  --list          list the scanners (and their verdict on the package), then end\n"
-         "  --json          with --list: a JSON document for scripts\n"
+         "  --history       list the updates done on this computer, newest first;\n"
+         "                  with --scanner only those of the scanner KEY names\n"
+         "  --json          with --list or --history: a JSON document for scripts\n"
          "  --package PATH  with --list: the package description (or its folder) to judge;\n"
          "                  default: release.nfo in the current folder or beside the program\n"
          "  --help          show this text\n"

@@ -91,6 +91,13 @@ void TerminalReport::Message(const std::string& text) {
   if (redraw) Draw();
 }
 
+void TerminalReport::Warning(const std::string& text) {
+  const bool redraw = lineShown_;
+  Erase();
+  err_ << "pellamar: " << text << "\n" << std::flush;
+  if (redraw) Draw();
+}
+
 void TerminalReport::Progress(int step, int overall, const std::string& file,
                               const std::string& rate) {
   step = Clamp(step);

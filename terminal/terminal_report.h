@@ -20,6 +20,8 @@ class TerminalReport {
   // A text as the message area shows it (CR LF and lone CR as line ends); written to out as one
   // group of lines, after erasing a progress line that stands on err.
   void Message(const std::string& text);
+  // A warning for the person at the terminal: "pellamar: " and the text on err, one line.
+  void Warning(const std::string& text);
   // The step and overall bars (0 to 100), the file being transferred and its rate and time left
   // ("4.1 MB/s - 0:42 left"; either may be empty); redraws the progress line when it is on and
   // something changed.

@@ -103,6 +103,7 @@ MainDialog::MainDialog(MainDialogServices services, QWidget* parent)
   environment.prompts = services.prompts;
   environment.scanLibrary = services.scanLibrary;
   environment.probeFactoryTool = std::move(services.probeFactoryTool);
+  environment.history = services.history;
   engine_ = std::make_unique<DownloadEngine>(std::move(environment));
 
   setWindowTitle(QString::fromUtf8(kBaseTitle));

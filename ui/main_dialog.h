@@ -49,6 +49,8 @@ struct MainDialogServices {
   Clock* clock = nullptr;
   ScanLibrary* scanLibrary = nullptr;
   std::function<bool()> probeFactoryTool;
+  // Where jobs record their start and end; null: nowhere.
+  UpdateHistory* history = nullptr;
   // Where the program file lies: a package description there is a package beside the program.
   std::string programFolder;
   // Where an automatic run reports its texts and progress; used only in automatic mode.
@@ -140,6 +142,8 @@ class MainDialog : public QDialog {
   // Saves the window's place and size and shrinks it to nothing at 0,0; it stays shown.
   // UM_SHOW_WINDOW brings it back.
   void HideMainWindow();
+  // Automatic mode: says on the terminal when the selected scanner's last update never ended.
+  void WarnOfInterruptedUpdate();
   // The recent packages' popup and the package combo's list from recentPackages; the combo's
   // edit text becomes the package path. Nothing without the list.
   void RefreshRecentPackages();

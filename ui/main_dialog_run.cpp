@@ -5,11 +5,13 @@
 #include <string>
 
 #include "download/download_thread.h"
+#include "download/interrupted_update.h"
 #include "engine/messages.h"
 #include "platform/raw_file.h"
 #include "scanner/open_library_thread.h"
 #include "scanner/qel_scan_api.h"
 #include "scanner/search_thread.h"
+#include "terminal/terminal_report.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 
@@ -163,7 +165,10 @@ void MainDialog::SearchDone(bool completed, LParam reported) {
 
   if (engine.commandLineParts) {
     if (IsSupportedScannerSelected()) {
-      if (engine.automaticMode) HideMainWindow();
+      if (engine.automaticMode) {
+        WarnOfInterruptedUpdate();
+        HideMainWindow();
+      }
       StartFwPartDownload(0);
     } else {
       engine.commandLineParts = 0;
@@ -175,12 +180,21 @@ void MainDialog::SearchDone(bool completed, LParam reported) {
     }
   } else if (engine.automaticMode) {
     if (UpdateReadiness()) {
+      WarnOfInterruptedUpdate();
       HideMainWindow();
       OnDownload();
     } else {
       RequestEnd(1);
     }
   }
+}
+
+void MainDialog::WarnOfInterruptedUpdate() {
+  const int index = scannerSelector_->currentIndex() - 1;
+  if (report_ == nullptr || index < 0 || index >= engine_->scannerCount) return;
+  const std::string warning =
+      InterruptedUpdateWarning(engine_->env.history, engine_->scanners[static_cast<size_t>(index)]);
+  if (!warning.empty()) report_->Warning(warning);
 }
 
 void MainDialog::OnDownload() {

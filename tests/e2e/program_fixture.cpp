@@ -85,6 +85,7 @@ std::vector<std::string> ProgramFixture::Environment(RunOptions options) const {
   environment.push_back("QEL_SCAN_SIM_STATE=" + folder_ + "/state.json");
   environment.push_back("PELLAMAR_PICTURE_FILE=" + folder_ + "/pictures.jsonl");
   environment.push_back("XDG_CONFIG_HOME=" + folder_ + "/config");
+  environment.push_back("XDG_STATE_HOME=" + folder_ + "/state");  // the update history's home
   environment.push_back("XDG_RUNTIME_DIR=" + folder_ + "/runtime");
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   return environment;

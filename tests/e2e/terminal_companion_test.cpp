@@ -54,10 +54,10 @@ TEST_F(TerminalCompanionTest, BadLongOptionsEndWithAMessageAndCode2) {
       {{"--lsit"}, "pellamar: Unknown option \"--lsit\".\nTry \"pellamar --help\".\n"},
       {{"-a", "--scanner"}, "pellamar: Option \"--scanner\" needs a value: --scanner KEY.\n"},
       {{"--scanner", "ZQ4100000017"},
-       "pellamar: Option \"--scanner\" is used only in the automatic mode (-a, -d or -o).\n"},
+       "pellamar: Option \"--scanner\" is used only in the automatic mode (-a, -d or -o) or with \"--history\".\n"},
       {{"--list", "-o"},
        "pellamar: Option \"--list\" cannot be combined with -a, -d, -o or part files.\n"},
-      {{"--json"}, "pellamar: Option \"--json\" is used only with \"--list\".\n"},
+      {{"--json"}, "pellamar: Option \"--json\" is used only with \"--list\" or \"--history\".\n"},
       {{"--list", "--package", "/nowhere/release.nfo"},
        "pellamar: --package: cannot read the package description \"/nowhere/release.nfo\".\n"},
   };

@@ -87,14 +87,20 @@ TEST(LongOptionsErrorTest, EveryBadCommandLineGetsItsMessage) {
       {{"--list", "-a"}, "Option \"--list\" cannot be combined with -a, -d, -o or part files."},
       {{"--list", "-o"}, "Option \"--list\" cannot be combined with -a, -d, -o or part files."},
       {{"--list", "a.qel"}, "Option \"--list\" cannot be combined with -a, -d, -o or part files."},
-      {{"--json"}, "Option \"--json\" is used only with \"--list\"."},
+      {{"--json"}, "Option \"--json\" is used only with \"--list\" or \"--history\"."},
       {{"-a", "--package", "/pkg"}, "Option \"--package\" is used only with \"--list\"."},
-      {{"--scanner", "x"}, "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o)."},
+      {{"--scanner", "x"}, "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o) or with \"--history\"."},
       {{"--list", "--scanner", "x"},
-       "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o)."},
+       "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o) or with \"--history\"."},
+      {{"--history", "-a"}, "Option \"--history\" takes only \"--json\" and \"--scanner\"."},
+      {{"--history", "--list"}, "Option \"--history\" takes only \"--json\" and \"--scanner\"."},
+      {{"--history", "--package", "/pkg"},
+       "Option \"--history\" takes only \"--json\" and \"--scanner\"."},
+      {{"--history", "a.qel"}, "Option \"--history\" takes only \"--json\" and \"--scanner\"."},
+      {{"--history", "--json", "--scanner", "x"}, ""},
       // Only the first letter after a dash is an option: "-xa" is no automatic mode.
       {{"-xa", "--scanner", "x"},
-       "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o)."},
+       "Option \"--scanner\" is used only in the automatic mode (-a, -d or -o) or with \"--history\"."},
   };
   for (const Row& row : rows) {
     std::string line;
