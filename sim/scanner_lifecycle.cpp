@@ -1,8 +1,5 @@
 // A scanner's presence, restarts and installation over time.
 #include <algorithm>
-#include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "sim/cp1252.h"
 #include "sim/sim_codes.h"
@@ -19,31 +16,24 @@ VirtualScanner::VirtualScanner(ScannerConfig config, ScannerState state, int32_t
       unitLock_(std::make_unique<FileLock>(settings_.unitLockPath)) {
   now_ = settings_.fleetStartMs;
   session_ = FreshSession(config_);
-  savedText_ = RecordText();
-}
-
-std::string VirtualScanner::RecordText() const {
-  return StateToJson(state_).dump() + SessionToJson(session_).dump();
+  savedState_ = state_;
+  savedSession_ = AsSaved(session_);
 }
 
 bool VirtualScanner::TakeChanged() {
-  std::string text = RecordText();
-  if (text == savedText_) return false;
-  savedText_ = std::move(text);
+  ScannerSession session = AsSaved(session_);
+  if (state_ == savedState_ && session == savedSession_) return false;
+  savedState_ = state_;
+  savedSession_ = std::move(session);
   return true;
 }
 
 void VirtualScanner::Restore(const ScannerState& state, const ScannerSession& session) {
-  const ScannerState oldState = std::exchange(state_, state);
-  const ScannerSession oldSession = std::exchange(session_, session);
-  const std::string text = RecordText();
-  if (text == savedText_) {
-    // What this scanner saved last: keep what it is streaming.
-    state_ = oldState;
-    session_ = oldSession;
-    return;
-  }
-  savedText_ = text;
+  // What this scanner saved last: it keeps what it is streaming.
+  if (state == savedState_ && AsSaved(session) == savedSession_) return;
+  state_ = savedState_ = state;
+  session_ = session;
+  savedSession_ = AsSaved(session);
   description_.clear();
   describing_ = false;
   descriptionTooLong_ = false;

@@ -102,13 +102,20 @@ std::vector<StagedPart> PartsFromJson(const json& v) {
 
 }  // namespace
 
+ScannerSession AsSaved(const ScannerSession& session) {
+  ScannerSession s = session;
+  if (s.installing) s.partIndex = s.partPercent = s.overallPercent = 0;
+  return s;
+}
+
 ScannerSession FreshSession(const ScannerConfig& config) {
   ScannerSession s;
   s.readiness = static_cast<uint8_t>(config.readiness);
   return s;
 }
 
-json SessionToJson(const ScannerSession& s) {
+json SessionToJson(const ScannerSession& session) {
+  const ScannerSession s = AsSaved(session);
   json j = {{"downloadState", s.downloadState},
             {"packageMode", s.packageMode},
             {"error", s.error},
@@ -133,9 +140,7 @@ json SessionToJson(const ScannerSession& s) {
             {"installStartMs", s.installStartMs},
             {"installingParts", PartsToJson(s.installingParts)},
             {"installingPackage", OptionalPackage(s.installingPackage)},
-            // While installing, the progress follows from the start and the clock.
-            {"progress", s.installing ? json::array({0, 0, 0})
-                                      : json::array({s.partIndex, s.partPercent, s.overallPercent})},
+            {"progress", {s.partIndex, s.partPercent, s.overallPercent}},
             {"away", s.away},
             {"backAtMs", s.backAtMs},
             {"backInDownloadMode", s.backInDownloadMode},

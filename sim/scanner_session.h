@@ -23,6 +23,8 @@ struct StagedPart {
   PartHeader header;
   bool flash = false;
   char hardware[2] = {0, 0};
+
+  bool operator==(const StagedPart&) const = default;
 };
 
 // Times are milliseconds of the simulator clock of the process that saved them; the state file
@@ -71,6 +73,8 @@ struct ScannerSession {
   std::string dateHex;
   std::string dateText;
   std::string timeText;
+
+  bool operator==(const ScannerSession&) const = default;
 };
 
 // Where a saving process's clock stood: its identity (one per process and simulator instance),
@@ -81,6 +85,9 @@ struct ClockStamp {
   int64_t wallMs = 0;
 };
 
+// The session as it is saved: while installing, the progress follows from the start and the
+// clock and is left out.
+ScannerSession AsSaved(const ScannerSession& session);
 // A scanner just powered on: normal operation, nothing received.
 ScannerSession FreshSession(const ScannerConfig& config);
 nlohmann::json SessionToJson(const ScannerSession& session);

@@ -41,8 +41,6 @@ class VirtualScanner {
   // changed them); transfers in progress are dropped. Nothing changes when they are what this
   // scanner last saved.
   void Restore(const ScannerState& state, const ScannerSession& session);
-  // Firmware and session as this simulator writes them, for telling a change.
-  std::string RecordText() const;
   int32_t id() const { return id_; }
   bool present() const { return !session_.away && !session_.unplugged; }
   // Counts a call to this scanner; the cable knob pulls the cable at its call.
@@ -144,7 +142,8 @@ class VirtualScanner {
   FaultPlan faults_;
   std::unique_ptr<FileLock> unitLock_;
   uint64_t now_ = 0;
-  std::string savedText_;  // state_ and session_ as last saved
+  ScannerState savedState_;  // state_ and session_ as last saved (or read)
+  ScannerSession savedSession_;
   uint32_t calls_ = 0;     // calls to this scanner since the config was loaded
 
   uint32_t restarts_ = 0;
