@@ -26,7 +26,9 @@ json VirtualScanner::Describe() const {
   j["lastAsc"] = asc_;
   j["installing"] = session_.installing;
   if (session_.installing) {
-    j["installProgress"] = {{"part", session_.partIndex}, {"partPercent", session_.partPercent}, {"overallPercent", session_.overallPercent}};
+    j["installProgress"] = {{"part", session_.partIndex},
+                            {"partPercent", session_.partPercent},
+                            {"overallPercent", session_.overallPercent}};
   }
   json staged = json::array();
   for (const StagedPart& p : session_.staged) staged.push_back(p.header.name);
@@ -34,14 +36,16 @@ json VirtualScanner::Describe() const {
   j["received"] = receivedLog_;
   j["requested"] = session_.toRequest;
   j["packageDescription"] = Cp1252ToUtf8(session_.lastDescription);
-  if (session_.package) {
-    j["package"] = {{"build", session_.package->build},     {"buildId", session_.package->BuildId()},
-                    {"test", session_.package->test},       {"suffix", session_.package->suffix},
-                    {"parts", session_.package->parts},     {"hardware", session_.package->hardware},
-                    {"factoryReset", session_.package->factoryReset}, {"verdict", session_.verdict}};
+  if (const auto& p = session_.package) {
+    j["package"] = {{"build", p->build},       {"buildId", p->BuildId()},
+                    {"test", p->test},         {"suffix", p->suffix},
+                    {"parts", p->parts},       {"hardware", p->hardware},
+                    {"factoryReset", p->factoryReset}, {"verdict", session_.verdict}};
   }
   j["wantsDateRecord"] = session_.wantsDate;
-  if (!session_.dateHex.empty()) j["dateRecord"] = {{"hex", session_.dateHex}, {"date", session_.dateText}, {"time", session_.timeText}};
+  if (!session_.dateHex.empty()) {
+    j["dateRecord"] = {{"hex", session_.dateHex}, {"date", session_.dateText}, {"time", session_.timeText}};
+  }
   return j;
 }
 

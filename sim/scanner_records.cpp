@@ -41,7 +41,8 @@ void VirtualScanner::StatusRecord(uint8_t* r) {
   r[12] = session_.downloadState;
   r[19] = session_.wantsDate ? 1 : 0;
   r[21] = session_.partIndex;
-  r[22] = static_cast<uint8_t>(std::min<size_t>(255, session_.installing ? session_.installingParts.size() : session_.toRequest.size()));
+  const size_t parts = session_.installing ? session_.installingParts.size() : session_.toRequest.size();
+  r[22] = static_cast<uint8_t>(std::min<size_t>(255, parts));
   if (config_.reportsInstallProgress) {
     r[24] = 1;
     r[25] = session_.partPercent;
@@ -99,7 +100,8 @@ int32_t VirtualScanner::NextRequestedName(uint8_t* buffer, int32_t length) {
   }
   session_.awaitingPart = !session_.currentRequest.empty();
   uint8_t record[kNameSize];
-  PutField(record, kNameSize, session_.currentRequest.empty() ? kNoMoreFiles : config_.namePrefix + session_.currentRequest);
+  const std::string& name = session_.currentRequest;
+  PutField(record, kNameSize, name.empty() ? kNoMoreFiles : config_.namePrefix + name);
   return Copy(buffer, length, record, kNameSize);
 }
 

@@ -191,7 +191,9 @@ bool SessionFromJson(const json& v, ScannerSession& s) {
     // The texts of the date record follow from its bytes.
     if (r.dateHex.size() == 44) {
       uint8_t bytes[22];
-      for (size_t i = 0; i < 22; ++i) bytes[i] = static_cast<uint8_t>(std::stoi(r.dateHex.substr(i * 2, 2), nullptr, 16));
+      for (size_t i = 0; i < 22; ++i) {
+        bytes[i] = static_cast<uint8_t>(std::stoi(r.dateHex.substr(i * 2, 2), nullptr, 16));
+      }
       r.dateText = FieldText(bytes, 13);
       r.timeText = FieldText(bytes + 13, 9);
     } else if (!r.dateHex.empty()) {

@@ -183,7 +183,8 @@ void Simulator::AdvanceAll() {
 
 void Simulator::SaveIfChanged(VirtualScanner& scanner) {
   if (!scanner.TakeChanged() || !stateFile_) return;
-  const ClockStamp stamp{clock_.id(), static_cast<int64_t>(clock_.NowMilliseconds()), SimClock::WallMilliseconds()};
+  const ClockStamp stamp{clock_.id(), static_cast<int64_t>(clock_.NowMilliseconds()),
+                         SimClock::WallMilliseconds()};
   stateFile_->Save({{scanner.name(), ScannerRecord{scanner.state(), scanner.session(), stamp}}});
 }
 
