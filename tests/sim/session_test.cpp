@@ -10,6 +10,7 @@
 #include "platform/virtual_clock.h"
 #include "sim/sim_codes.h"
 #include "sim_driver.h"
+#include "sim_process.h"
 
 namespace pellamar::simtest {
 namespace {
@@ -149,6 +150,37 @@ TEST(SimSessionClock, AnInstallationGoesOnInANewProcess) {
     }
     d.api.closeLib();
   }
+}
+
+// A process of its own (qel-sim show) on the real clock finishes the installation this one
+// started once its time is up, and saves it.
+TEST(SimSessionClock, AnotherProcessFindsTheInstallationOver) {
+  nlohmann::json s = SimFixture::NetworkScanner("n", "10.0.0.9", "n9");
+  s["installSecondsPerPart"] = 1;
+  nlohmann::json config = SimFixture::Config({s});
+  config["timeScale"] = 1000;  // the two parts install in 2 ms
+  SimFixture sim(config);
+  const std::string package = sim.WritePackage();
+  Driver d;
+  const int32_t id = d.OpenFirst();
+  d.Describe(id, package);
+  ASSERT_EQ(d.Command(id, 0x81, 1), 0);
+  d.SendRequestedParts(id, package);
+  ASSERT_EQ(d.Command(id, 0x82), 0);
+  d.api.closeLib();
+  std::ifstream before(sim.statePath());
+  EXPECT_TRUE(nlohmann::json::parse(before)["scanners"]["n"]["session"]["installing"]);
+
+  Companion show(sim, {"show"});
+  std::string shown;
+  for (int i = 0; i < 40; ++i) shown += show.Line() + "\n";  // "" at its end
+  EXPECT_EQ(show.Wait(), 0);
+  EXPECT_NE(shown.find("build        12500"), std::string::npos) << shown;
+  std::ifstream after(sim.statePath());
+  const nlohmann::json record = nlohmann::json::parse(after)["scanners"]["n"];
+  EXPECT_EQ(record["build"], 12500);
+  EXPECT_FALSE(record["session"]["installing"]);
+  EXPECT_EQ(record["session"]["downloadState"], 1) << "waits for the reboot command";
 }
 
 }  // namespace
