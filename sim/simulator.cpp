@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -162,7 +163,7 @@ int64_t Simulator::ClockShift(const ClockStamp& stamp) {
   int64_t passed = 0;
   if (!clock_.IsVirtual()) {
     const int64_t wall = std::max<int64_t>(0, SimClock::WallMilliseconds() - stamp.wallMs);
-    passed = static_cast<int64_t>(static_cast<double>(wall) * clock_.timeScale());
+    passed = static_cast<int64_t>(std::min(static_cast<double>(wall) * clock_.timeScale(), 1e15));
   }
   return now - passed - stamp.simMs;
 }
