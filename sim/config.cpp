@@ -236,7 +236,7 @@ ScannerConfig ReadScanner(const json& v, const std::string& at, Problems& proble
           "previousBuild", "bootSeconds", "reinitialises", "newIdOnReboot",
           "installSecondsPerPart", "reportsInstallProgress", "reportsOverallPercent", "readiness",
           "wantsDateRecord", "namePrefix", "faults", "neverReturns", "installStalls", "warmingUp",
-          "reservedElsewhere", "serialWriteKeeps"});
+          "reservedElsewhere", "serialWriteKeeps", "powerCutAt", "pulledAtCall"});
   ScannerConfig s;
   if (!f.Has("name")) problems.Add(at, "a scanner needs a \"name\"");
   s.name = f.Text("name", "", 64);
@@ -346,6 +346,8 @@ ScannerConfig ReadScanner(const json& v, const std::string& at, Problems& proble
     }
   }
   s.reservedElsewhere = f.Bool("reservedElsewhere", false);
+  s.powerCutAt = static_cast<int>(f.Int("powerCutAt", -1, 0, 99));
+  s.pulledAtCall = static_cast<uint32_t>(f.Int("pulledAtCall", 0, 1, UINT32_MAX));
   return s;
 }
 

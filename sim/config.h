@@ -91,6 +91,8 @@ struct ScannerConfig {
   int installStallsAt = -1;       // overall percent where installation stops; -1 = never
   double warmingUpSeconds = 0;    // readiness 3 for so long after the fleet starts; < 0 for ever
   bool reservedElsewhere = false;
+  int powerCutAt = -1;         // overall install percent where the power goes; -1 = never
+  uint32_t pulledAtCall = 0;   // the call to this scanner from which its cable is out; 0 = never
 };
 
 struct LibraryConfig {

@@ -1,6 +1,7 @@
 // The JSON picture of the simulator that tests and `qel-sim show` read.
 #include <nlohmann/json.hpp>
 
+#include "sim/call_count.h"
 #include "sim/cp1252.h"
 #include "sim/simulator.h"
 #include "sim/virtual_scanner.h"
@@ -14,32 +15,37 @@ json VirtualScanner::Describe() const {
   j["name"] = config_.name;
   j["id"] = id_;
   j["connection"] = config_.connection;
-  j["present"] = !away_;
-  j["rebooting"] = away_;
+  j["present"] = present();
+  j["rebooting"] = session_.away;
+  j["unplugged"] = session_.unplugged;
   j["restarts"] = restarts_;
   j["open"] = openCount_;
   j["unitReserved"] = unitLock_->held();
-  j["downloadState"] = downloadState_;
-  j["deviceError"] = oneShotError_ != 0 ? oneShotError_ : error_;
+  j["downloadState"] = session_.downloadState;
+  j["deviceError"] = session_.pendingError != 0 ? session_.pendingError : session_.error;
   j["lastAsc"] = asc_;
-  j["installing"] = installing_;
-  if (installing_) {
-    j["installProgress"] = {{"part", partIndex_}, {"partPercent", partPercent_}, {"overallPercent", overallPercent_}};
+  j["installing"] = session_.installing;
+  if (session_.installing) {
+    j["installProgress"] = {{"part", session_.partIndex},
+                            {"partPercent", session_.partPercent},
+                            {"overallPercent", session_.overallPercent}};
   }
   json staged = json::array();
-  for (const StagedPart& p : staged_) staged.push_back(p.header.name);
+  for (const StagedPart& p : session_.staged) staged.push_back(p.header.name);
   j["stagedParts"] = staged;
   j["received"] = receivedLog_;
-  j["requested"] = toRequest_;
-  j["packageDescription"] = Cp1252ToUtf8(lastDescription_);
-  if (package_) {
-    j["package"] = {{"build", package_->build},     {"buildId", package_->BuildId()},
-                    {"test", package_->test},       {"suffix", package_->suffix},
-                    {"parts", package_->parts},     {"hardware", package_->hardware},
-                    {"factoryReset", package_->factoryReset}, {"verdict", verdict_}};
+  j["requested"] = session_.toRequest;
+  j["packageDescription"] = Cp1252ToUtf8(session_.lastDescription);
+  if (const auto& p = session_.package) {
+    j["package"] = {{"build", p->build},       {"buildId", p->BuildId()},
+                    {"test", p->test},         {"suffix", p->suffix},
+                    {"parts", p->parts},       {"hardware", p->hardware},
+                    {"factoryReset", p->factoryReset}, {"verdict", session_.verdict}};
   }
-  j["wantsDateRecord"] = wantsDate_;
-  if (!dateHex_.empty()) j["dateRecord"] = {{"hex", dateHex_}, {"date", dateText_}, {"time", timeText_}};
+  j["wantsDateRecord"] = session_.wantsDate;
+  if (!session_.dateHex.empty()) {
+    j["dateRecord"] = {{"hex", session_.dateHex}, {"date", session_.dateText}, {"time", session_.timeText}};
+  }
   return j;
 }
 
@@ -55,6 +61,7 @@ std::string Simulator::Describe() {
             {"virtualClock", clock_.IsVirtual()},
             {"scanners", scanners},
             {"commands", log_.total()},
+            {"libraryCalls", LibraryCalls()},
             {"log", log_.ToJson()}};
   if (!lastProblem_.empty()) j["problem"] = lastProblem_;
   return j.dump(-1, ' ', false, json::error_handler_t::replace);

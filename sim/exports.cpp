@@ -8,6 +8,7 @@
 #include "sim/sim_control.h"
 #pragma GCC visibility pop
 
+#include "sim/call_count.h"
 #include "sim/sample_package.h"
 #include "sim/sim_codes.h"
 #include "sim/simulator.h"
@@ -17,6 +18,11 @@ using qelsim::Simulator;
 namespace {
 
 Simulator& Sim() { return Simulator::Instance(); }
+// An entry point of the scanner access interface: counted (the kill knob), then forwarded.
+Simulator& Call() {
+  qelsim::CountLibraryCall();
+  return Simulator::Instance();
+}
 
 // The simulator goes with the library's code: when the program unloads the library, and at the
 // end of the process after every static destructor (so a late call from one still finds it).
@@ -50,65 +56,69 @@ int32_t ErrorText(int32_t code, char* buffer, int32_t length) {
 #pragma GCC visibility push(default)
 extern "C" {
 
-int32_t scanOpenLib(void) { return Sim().OpenLib(); }
-int32_t scanCloseLib(void) { return Sim().CloseLib(); }
-int32_t scanRescanScsiBus(void) { return Sim().RescanScsiBus(); }
+int32_t scanOpenLib(void) { return Call().OpenLib(); }
+int32_t scanCloseLib(void) { return Call().CloseLib(); }
+int32_t scanRescanScsiBus(void) { return Call().RescanScsiBus(); }
 int32_t scanGetNextScanner(int32_t* scannerId, int32_t* alreadyOpen, int32_t first) {
-  return Sim().GetNextScanner(scannerId, alreadyOpen, first);
+  return Call().GetNextScanner(scannerId, alreadyOpen, first);
 }
-int32_t scanOpenScanner(int32_t id) { return Sim().OpenScanner(id); }
-int32_t scanCloseScanner(int32_t id) { return Sim().CloseScanner(id); }
-int32_t scanGetLastAsc(int32_t id) { return Sim().GetLastAsc(id); }
-int32_t scanGetHardwareType(int32_t id) { return Sim().GetHardwareType(id); }
-int32_t scanTestUnitReady(int32_t id) { return Sim().TestUnitReady(id); }
-int32_t scanReserveUnit(int32_t id) { return Sim().ReserveUnit(id); }
-int32_t scanReleaseUnit(int32_t id) { return Sim().ReleaseUnit(id); }
-int32_t scanInquiry(int32_t id, uint8_t* buffer, int32_t length) { return Sim().Inquiry(id, buffer, length); }
+int32_t scanOpenScanner(int32_t id) { return Call().OpenScanner(id); }
+int32_t scanCloseScanner(int32_t id) { return Call().CloseScanner(id); }
+int32_t scanGetLastAsc(int32_t id) { return Call().GetLastAsc(id); }
+int32_t scanGetHardwareType(int32_t id) { return Call().GetHardwareType(id); }
+int32_t scanTestUnitReady(int32_t id) { return Call().TestUnitReady(id); }
+int32_t scanReserveUnit(int32_t id) { return Call().ReserveUnit(id); }
+int32_t scanReleaseUnit(int32_t id) { return Call().ReleaseUnit(id); }
+int32_t scanInquiry(int32_t id, uint8_t* buffer, int32_t length) { return Call().Inquiry(id, buffer, length); }
 int32_t scanInquiryPage(int32_t id, uint8_t* buffer, int32_t length, int32_t pageCode) {
-  return Sim().InquiryPage(id, buffer, length, pageCode);
+  return Call().InquiryPage(id, buffer, length, pageCode);
 }
 int32_t scanRead(int32_t id, uint8_t* buffer, int32_t length, int32_t dataType, int32_t qualifier,
                  int32_t* transferred) {
-  return Sim().Read(id, buffer, length, dataType, qualifier, transferred);
+  return Call().Read(id, buffer, length, dataType, qualifier, transferred);
 }
 int32_t scanWriteBuffer(int32_t id, const uint8_t* data, int32_t mode, int32_t bufferId, int32_t offset,
                         int32_t length) {
-  return Sim().WriteBuffer(id, data, mode, bufferId, offset, length);
+  return Call().WriteBuffer(id, data, mode, bufferId, offset, length);
 }
 int32_t scanReadBuffer(int32_t id, uint8_t* buffer, int32_t mode, int32_t bufferId, int32_t offset,
                        int32_t length) {
-  return Sim().ReadBuffer(id, buffer, mode, bufferId, offset, length);
+  return Call().ReadBuffer(id, buffer, mode, bufferId, offset, length);
 }
 int32_t scanSendDiagnostic(int32_t id, const uint8_t* parameters, int32_t length) {
-  return Sim().SendDiagnostic(id, parameters, length);
+  return Call().SendDiagnostic(id, parameters, length);
 }
-uint8_t scanReserveLib(void) { return Sim().ReserveLib() ? 1 : 0; }
-uint8_t scanReleaseLib(void) { return Sim().ReleaseLib() ? 1 : 0; }
-int32_t scanApplyDataProcessing(int32_t mode) { return Sim().ApplyDataProcessing(mode); }
+uint8_t scanReserveLib(void) { return Call().ReserveLib() ? 1 : 0; }
+uint8_t scanReleaseLib(void) { return Call().ReleaseLib() ? 1 : 0; }
+int32_t scanApplyDataProcessing(int32_t mode) { return Call().ApplyDataProcessing(mode); }
 
-int32_t scanGetHostIp(int32_t id, char* buffer, int32_t length) { return Sim().GetHostIp(id, buffer, length); }
+int32_t scanGetHostIp(int32_t id, char* buffer, int32_t length) { return Call().GetHostIp(id, buffer, length); }
 int32_t scanGetHostName(int32_t id, char* buffer, int32_t length) {
-  return Sim().GetHostName(id, buffer, length);
+  return Call().GetHostName(id, buffer, length);
 }
-int32_t scanScan(int32_t id) { return Sim().Unsupported("scanScan", id); }
-int32_t scanSend(int32_t id, const uint8_t*, int32_t, int32_t, int32_t) { return Sim().Unsupported("scanSend", id); }
-int32_t scanSetWindow(int32_t id, const uint8_t*, int32_t) { return Sim().Unsupported("scanSetWindow", id); }
-int32_t scanObjectPosition(int32_t id, int32_t) { return Sim().Unsupported("scanObjectPosition", id); }
+int32_t scanScan(int32_t id) { return Call().Unsupported("scanScan", id); }
+int32_t scanSend(int32_t id, const uint8_t*, int32_t, int32_t, int32_t) { return Call().Unsupported("scanSend", id); }
+int32_t scanSetWindow(int32_t id, const uint8_t*, int32_t) { return Call().Unsupported("scanSetWindow", id); }
+int32_t scanObjectPosition(int32_t id, int32_t) { return Call().Unsupported("scanObjectPosition", id); }
 int32_t scanReceiveDiagnostic(int32_t id, uint8_t* buffer, int32_t length) {
-  return Sim().ReceiveDiagnostic(id, buffer, length);
+  return Call().ReceiveDiagnostic(id, buffer, length);
 }
-int32_t scanGetErrorMessage(int32_t code, char* buffer, int32_t length) { return ErrorText(code, buffer, length); }
+int32_t scanGetErrorMessage(int32_t code, char* buffer, int32_t length) {
+  qelsim::CountLibraryCall();
+  return ErrorText(code, buffer, length);
+}
 int32_t scanGetDiagnosticsErrorMessage(int32_t code, char* buffer, int32_t length) {
+  qelsim::CountLibraryCall();
   return ErrorText(code, buffer, length);
 }
 int32_t scanApplicationAccountInfo(const char* application, const char* account) {
-  return Sim().AccountInfo("scanApplicationAccountInfo", application, account);
+  return Call().AccountInfo("scanApplicationAccountInfo", application, account);
 }
 int32_t scanGetScannerNameToDisplay(int32_t id, char* buffer, int32_t length) {
-  return Sim().ScannerNameToDisplay(id, buffer, length);
+  return Call().ScannerNameToDisplay(id, buffer, length);
 }
 int32_t logApplicationAccountInfo(const char* application, const char* account) {
-  return Sim().AccountInfo("logApplicationAccountInfo", application, account);
+  return Call().AccountInfo("logApplicationAccountInfo", application, account);
 }
 
 void qelSimSetClock(qelSimNowFn nowMilliseconds, void* context) { Sim().SetClock(nowMilliseconds, context); }
@@ -123,6 +133,10 @@ int32_t qelSimDescribe(char* buffer, int32_t length) {
   return needed;
 }
 void qelSimClearLog(void) { Sim().ClearLog(); }
+int32_t qelSimPlug(const char* name, int32_t plugged) {
+  if (name == nullptr) return qelsim::kBadArgument;
+  return Sim().Plug(name, plugged != 0);
+}
 int32_t qelSimWritePackage(const char* folder, const char* layout) {
   return qelsim::WriteSamplePackage(folder ? folder : "", layout ? layout : "");
 }

@@ -31,6 +31,8 @@ struct PackageDescription {
   std::string BuildId() const;
   // Whether hardware type "SU" + board + variant letter is supported.
   bool Supports(char board, char variant) const;
+
+  bool operator==(const PackageDescription&) const = default;
 };
 
 // `text` is 8-bit; texts in the result are UTF-8.

@@ -18,6 +18,8 @@ struct PartHeader {
   uint64_t size = 0;
   uint32_t crc32 = 0;
   std::string text;
+
+  bool operator==(const PartHeader&) const = default;
 };
 
 // Parses a header line (without its line end). False when it is not one.

@@ -1,5 +1,5 @@
 // qel-sim: the simulator's command-line companion. Shows the fleet, resets it, writes sample
-// packages and holds reservations like a second application.
+// packages, holds reservations like a second application and plugs scanners in and out.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +24,8 @@ int Usage() {
                "usage: qel-sim show [--json]\n"
                "       qel-sim reset\n"
                "       qel-sim package DIR [LAYOUT.json]\n"
-               "       qel-sim hold library|SCANNER\n");
+               "       qel-sim hold library|SCANNER\n"
+               "       qel-sim plug|unplug SCANNER\n");
   return 1;
 }
 
@@ -105,6 +106,15 @@ int Package(const char* folder, const char* layoutPath) {
   return 0;
 }
 
+// Puts a scanner's cable back in, or pulls it out.
+int Plug(const std::string& name, bool plugged) {
+  const int32_t rc = Simulator::Instance().Plug(name, plugged);
+  if (rc == qelsim::kNoDevice) std::fprintf(stderr, "qel-sim: no scanner named %s\n", name.c_str());
+  if (rc != qelsim::kOk) return 1;
+  std::printf("%s %s\n", name.c_str(), plugged ? "plugged in" : "unplugged");
+  return 0;
+}
+
 // Holds the reservation until standard input closes (or the process is ended).
 int Hold(const std::string& what) {
   Simulator& sim = Simulator::Instance();
@@ -147,5 +157,6 @@ int main(int argc, char** argv) {
   if (command == "reset" && argc == 2) return Reset();
   if (command == "package" && (argc == 3 || argc == 4)) return Package(argv[2], argc == 4 ? argv[3] : nullptr);
   if (command == "hold" && argc == 3) return Hold(argv[2]);
+  if ((command == "plug" || command == "unplug") && argc == 3) return Plug(argv[2], command == "plug");
   return Usage();
 }

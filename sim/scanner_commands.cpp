@@ -65,27 +65,27 @@ int32_t VirtualScanner::Command(int32_t bufferId, const uint8_t* data, int32_t l
   FinishTransfers();
   switch (bufferId) {
     case 0x80:  // start of an update session; download mode is kept
-      error_ = 0;
+      session_.error = 0;
       return kOk;
     case 0x81:  // into download mode for the described package
-      if (!package_ || error_ == kErrNotSupported || error_ == kErrTooOld) {
-        return Refuse(kAscSequenceError, package_ ? error_ : kErrInvalidParameter);
+      if (!session_.package || session_.error == kErrNotSupported || session_.error == kErrTooOld) {
+        return Refuse(kAscSequenceError, session_.package ? session_.error : kErrInvalidParameter);
       }
-      packageMode_ = true;
+      session_.packageMode = true;
       EnterDownloadMode();
       return kOk;
     case 0x86:  // into download mode for single part files
-      packageMode_ = false;
+      session_.packageMode = false;
       EnterDownloadMode();
       return kOk;
     case 0x87:  // start of a part file transfer
-      if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
-      error_ = 0;
+      if (session_.downloadState != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+      session_.error = 0;
       receiver_.Reset();
       return kOk;
     case 0x82:
-      if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
-      error_ = 0;
+      if (session_.downloadState != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+      session_.error = 0;
       StartInstallation();
       return kOk;
     case 0x83:
@@ -100,7 +100,7 @@ int32_t VirtualScanner::DescriptionChunk(const uint8_t* data, int32_t length) {
     describing_ = true;
     description_.clear();
     descriptionTooLong_ = false;
-    error_ = 0;
+    session_.error = 0;
   }
   if (description_.size() + static_cast<size_t>(length) > kMaxDescription) {
     descriptionTooLong_ = true;
@@ -111,13 +111,13 @@ int32_t VirtualScanner::DescriptionChunk(const uint8_t* data, int32_t length) {
 }
 
 int32_t VirtualScanner::PartChunk(const uint8_t* data, int32_t length) {
-  if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+  if (session_.downloadState != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
   if (!receiver_.Active()) {
-    error_ = 0;
+    session_.error = 0;
     chunks_ = 0;
   }
   chunkRefused_ = false;
-  awaitingPart_ = false;
+  session_.awaitingPart = false;
   receiver_.Feed(data, static_cast<size_t>(length));
   ++chunks_;
   // The part is over once the size its header declares has arrived.
@@ -132,7 +132,7 @@ int32_t VirtualScanner::DataFileWrite(const uint8_t* data, int32_t length) {
     data_.name = Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
     dataNameNext_ = false;
     dataActive_ = true;
-    error_ = 0;
+    session_.error = 0;
     return kOk;
   }
   data_.size += static_cast<uint64_t>(length);
@@ -142,10 +142,10 @@ int32_t VirtualScanner::DataFileWrite(const uint8_t* data, int32_t length) {
 
 int32_t VirtualScanner::DateRecord(const uint8_t* data, int32_t length) {
   if (length != 22) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
-  dateHex_ = Hex(data, 22);
-  dateText_ = FieldText(data, 13);
-  timeText_ = FieldText(data + 13, 9);
-  wantsDate_ = false;
+  session_.dateHex = Hex(data, 22);
+  session_.dateText = FieldText(data, 13);
+  session_.timeText = FieldText(data + 13, 9);
+  session_.wantsDate = false;
   return kOk;
 }
 
@@ -154,7 +154,6 @@ int32_t VirtualScanner::ModelWrite(const uint8_t* data, int32_t length) {
   const std::string productId = FieldText(data + 15, 16);
   if (productId.size() < 2) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
   ApplyModel(productId);
-  dirty_ = true;
   return kOk;
 }
 
@@ -165,7 +164,6 @@ int32_t VirtualScanner::MacWrite(const uint8_t* data, int32_t length) {
     return Refuse(kAscAccessDenied);
   }
   std::copy(data, data + 6, state_.mac.begin());
-  dirty_ = true;
   return kOk;
 }
 
@@ -177,7 +175,6 @@ int32_t VirtualScanner::VendorWrite(const uint8_t* data, int32_t length) {
   for (const std::string& vendor : config_.vendors) {
     if (TrimRight(vendor) == chosen) {
       state_.vendor = chosen;
-      dirty_ = true;
       return kOk;
     }
   }
@@ -187,11 +184,10 @@ int32_t VirtualScanner::VendorWrite(const uint8_t* data, int32_t length) {
 int32_t VirtualScanner::SerialWrite(const uint8_t* data, int32_t length) {
   if (length != 12) return Refuse(kAscInvalidParameter, kErrInvalidParameter);
   // The write is accepted only right after the diagnostic that prepares it.
-  if (!serialArmed_) return Refuse(kAscSequenceError);
-  serialArmed_ = false;
+  if (!session_.serialArmed) return Refuse(kAscSequenceError);
+  session_.serialArmed = false;
   // A scanner with a shorter field keeps only the start of the number: it reads back different.
   state_.serialNumber = FieldText(data, static_cast<size_t>(config_.serialWriteKeeps));
-  dirty_ = true;
   return kOk;
 }
 
@@ -202,14 +198,13 @@ int32_t VirtualScanner::EraseWrite(const uint8_t* data, int32_t length) {
   } else {
     state_.profilesErased = true;
   }
-  dirty_ = true;
   return kOk;
 }
 
 int32_t VirtualScanner::SendDiagnostic(const uint8_t* parameters, int32_t length) {
   if (length != 4) return Refuse(kAscInvalidParameter);
   static const uint8_t kPrepareSerial[4] = {0x00, 0x01, 0x00, 0x00};
-  serialArmed_ = std::memcmp(parameters, kPrepareSerial, 4) == 0;
+  session_.serialArmed = std::memcmp(parameters, kPrepareSerial, 4) == 0;
   return kOk;
 }
 
@@ -218,7 +213,7 @@ void VirtualScanner::FinishTransfers() {
   if (receiver_.Active()) FinishPart();
   if (dataActive_) FinishDataFile();
   chunkRefused_ = false;
-  awaitingPart_ = false;
+  session_.awaitingPart = false;
 }
 
 void VirtualScanner::FinishTransfersAtStatusRead() {
@@ -232,84 +227,84 @@ void VirtualScanner::FinishTransfersAtStatusRead() {
   }
   if (receiver_.Active()) {
     FinishPart();  // short of its declared size, or its header line unreadable
-  } else if (awaitingPart_) {
+  } else if (session_.awaitingPart) {
     FinishMissingPart();
   }
 }
 
 void VirtualScanner::FinishMissingPart() {
-  awaitingPart_ = false;
-  error_ = kErrInvalidPart;
-  if (!currentRequest_.empty()) missingNames_.insert(currentRequest_);
-  receivedLog_.push_back((currentRequest_.empty() ? std::string("part file") : currentRequest_) +
+  session_.awaitingPart = false;
+  session_.error = kErrInvalidPart;
+  if (!session_.currentRequest.empty()) session_.missing.insert(session_.currentRequest);
+  receivedLog_.push_back((session_.currentRequest.empty() ? std::string("part file") : session_.currentRequest) +
                          " refused: nothing received");
   if (receivedLog_.size() > kKeptReceived) receivedLog_.erase(receivedLog_.begin());
-  currentRequest_.clear();
+  session_.currentRequest.clear();
 }
 
 void VirtualScanner::JudgeDescription() {
   describing_ = false;
-  lastDescription_ = description_.substr(0, 65536);
+  session_.lastDescription = description_.substr(0, 65536);
   if (descriptionTooLong_) {
-    error_ = kErrInvalidParameter;
+    session_.error = kErrInvalidParameter;
     description_.clear();
     return;
   }
   PackageDescription pkg = ParsePackageDescription(description_);
   description_.clear();
-  error_ = 0;
+  session_.error = 0;
   if (!pkg.Supports(state_.boardLetter, VariantLetter())) {
-    error_ = kErrNotSupported;
+    session_.error = kErrNotSupported;
   } else if (pkg.minBuild && state_.build < *pkg.minBuild) {
-    error_ = kErrTooOld;
+    session_.error = kErrTooOld;
   }
   if (state_.condition == "invalid") {
-    verdict_ = 4;
+    session_.verdict = 4;
   } else if (state_.condition == "incomplete") {
-    verdict_ = 3;
+    session_.verdict = 3;
   } else if (state_.build < pkg.build) {
-    verdict_ = 1;
+    session_.verdict = 1;
   } else if (state_.build > pkg.build) {
-    verdict_ = 2;
+    session_.verdict = 2;
   } else {
     // The same number with another test flag or suffix is replaced as older.
-    verdict_ = (state_.test == pkg.test && state_.suffix == pkg.suffix) ? 0 : 1;
+    session_.verdict = (state_.test == pkg.test && state_.suffix == pkg.suffix) ? 0 : 1;
   }
-  toRequest_.clear();
-  receivedNames_.clear();
-  missingNames_.clear();
-  currentRequest_.clear();
+  session_.toRequest.clear();
+  session_.received.clear();
+  session_.missing.clear();
+  session_.currentRequest.clear();
   for (const std::string& part : pkg.parts) {
     const auto it = std::find_if(state_.parts.begin(), state_.parts.end(),
                                  [&](const InstalledPart& p) { return p.name == part; });
-    const bool current = it != state_.parts.end() && it->build == pkg.build && verdict_ < 3;
-    if (!current && std::find(toRequest_.begin(), toRequest_.end(), part) == toRequest_.end()) {
-      toRequest_.push_back(part);
+    const bool current = it != state_.parts.end() && it->build == pkg.build && session_.verdict < 3;
+    if (!current && std::find(session_.toRequest.begin(), session_.toRequest.end(), part) == session_.toRequest.end()) {
+      session_.toRequest.push_back(part);
     }
   }
-  wantsDate_ = config_.wantsDateRecord;
-  package_ = std::move(pkg);
+  session_.wantsDate = config_.wantsDateRecord;
+  session_.package = std::move(pkg);
 }
 
 void VirtualScanner::FinishPart() {
   PartReceiver::Result r = receiver_.Finish();
   std::string note = r.header.name.empty() ? "?" : r.header.name;
-  if (r.ok && !currentRequest_.empty() && r.header.name != currentRequest_) {
+  if (r.ok && !session_.currentRequest.empty() && r.header.name != session_.currentRequest) {
     r.ok = false;
-    r.reason = "is not the requested " + currentRequest_;
+    r.reason = "is not the requested " + session_.currentRequest;
   }
   if (r.ok) {
     StagedPart part{r.header, r.flashImage, {r.hardware[0], r.hardware[1]}};
-    staged_.erase(std::remove_if(staged_.begin(), staged_.end(),
+    session_.staged.erase(std::remove_if(session_.staged.begin(), session_.staged.end(),
                                  [&](const StagedPart& p) { return p.header.name == part.header.name; }),
-                  staged_.end());
-    staged_.push_back(part);
-    receivedNames_.insert(r.header.name);
-    currentRequest_.clear();
+                  session_.staged.end());
+    session_.staged.push_back(part);
+    session_.received.insert(r.header.name);
+    session_.currentRequest.clear();
     note += " ok (" + std::to_string(r.received) + " bytes in " + std::to_string(chunks_) + " chunks" +
             (r.flashImage ? ", flash image SU" + std::string(r.hardware, 2) : "") + ")";
   } else {
-    error_ = kErrInvalidPart;
+    session_.error = kErrInvalidPart;
     note += " refused: " + r.reason;
   }
   receivedLog_.push_back(note);
@@ -321,7 +316,6 @@ void VirtualScanner::FinishDataFile() {
   dataNameNext_ = true;
   state_.dataFiles.push_back(data_);
   if (state_.dataFiles.size() > kKeptDataFiles) state_.dataFiles.erase(state_.dataFiles.begin());
-  dirty_ = true;
 }
 
 }  // namespace qelsim

@@ -1,6 +1,5 @@
 // A scanner's presence, restarts and installation over time.
 #include <algorithm>
-#include <limits>
 
 #include "sim/cp1252.h"
 #include "sim/sim_codes.h"
@@ -14,20 +13,53 @@ VirtualScanner::VirtualScanner(ScannerConfig config, ScannerState state, int32_t
       id_(id),
       settings_(std::move(settings)),
       faults_(config_.faults),
-      unitLock_(std::make_unique<FileLock>(settings_.unitLockPath)),
-      readiness_(static_cast<uint8_t>(config_.readiness)) {
+      unitLock_(std::make_unique<FileLock>(settings_.unitLockPath)) {
   now_ = settings_.fleetStartMs;
+  session_ = FreshSession(config_);
+  savedState_ = state_;
+  savedSession_ = AsSaved(session_);
 }
 
-bool VirtualScanner::TakeDirty() {
-  const bool was = dirty_;
-  dirty_ = false;
-  return was;
+bool VirtualScanner::TakeChanged() {
+  ScannerSession session = AsSaved(session_);
+  if (state_ == savedState_ && session == savedSession_) return false;
+  savedState_ = state_;
+  savedSession_ = std::move(session);
+  return true;
+}
+
+void VirtualScanner::Restore(const ScannerState& state, const ScannerSession& session) {
+  // What this scanner saved last: it keeps what it is streaming.
+  if (state == savedState_ && AsSaved(session) == savedSession_) return;
+  state_ = savedState_ = state;
+  session_ = session;
+  savedSession_ = AsSaved(session);
+  description_.clear();
+  describing_ = false;
+  descriptionTooLong_ = false;
+  receiver_.Reset();
+  chunkRefused_ = false;
+  dataNameNext_ = true;
+  dataActive_ = false;
+  if (!present()) Disconnect();
+}
+
+void VirtualScanner::CallArrives() {
+  ++calls_;
+  if (config_.pulledAtCall != 0 && calls_ >= config_.pulledAtCall && !session_.cablePulledDone) {
+    session_.cablePulledDone = true;
+    SetPlugged(false);
+  }
+}
+
+void VirtualScanner::SetPlugged(bool plugged) {
+  session_.unplugged = !plugged;
+  if (!plugged) Disconnect();
 }
 
 int32_t VirtualScanner::Refuse(int32_t asc, uint8_t deviceError) {
   asc_ = asc;
-  if (deviceError != 0) oneShotError_ = deviceError;
+  if (deviceError != 0) session_.pendingError = deviceError;
   return kRejected;
 }
 
@@ -36,29 +68,40 @@ bool VirtualScanner::WarmingUp() const {
   return static_cast<double>(now_ - settings_.fleetStartMs) < config_.warmingUpSeconds * 1000.0;
 }
 
-void VirtualScanner::Advance(uint64_t now) {
+bool VirtualScanner::Advance(uint64_t now) {
   now_ = std::max(now_, now);
-  if (away_ && now_ >= backAt_) {
-    away_ = false;
-    downloadState_ = backInDownloadMode_ ? 1 : 0;
+  const auto at = static_cast<int64_t>(now_);
+  bool changed = false;
+  if (session_.away && at >= session_.backAtMs) {
+    session_.away = false;
+    session_.downloadState = session_.backInDownloadMode ? 1 : 0;
     if (config_.newIdOnReboot && settings_.nextId != nullptr) id_ = (*settings_.nextId)++;
+    changed = true;
   }
-  if (!installing_) return;
+  if (!session_.installing) return changed;
   const uint64_t perPart = static_cast<uint64_t>(config_.installSecondsPerPart * 1000.0);
-  const uint64_t count = installingParts_.size();
+  const uint64_t count = session_.installingParts.size();
   const uint64_t total = perPart * count;
-  uint64_t elapsed = now_ - installStart_;
+  // The start may lie before this process's clock began (an installation another one started).
+  uint64_t elapsed = static_cast<uint64_t>(std::max<int64_t>(0, at - session_.installStartMs));
+  if (config_.powerCutAt >= 0 && !session_.powerCutDone &&
+      elapsed * 100 >= total * static_cast<uint64_t>(config_.powerCutAt)) {
+    session_.powerCutDone = true;
+    Restart(false);  // the power goes while the flash is written: incomplete firmware
+    return true;
+  }
   if (config_.installStallsAt >= 0) {
     elapsed = std::min(elapsed, total * static_cast<uint64_t>(config_.installStallsAt) / 100);
   } else if (elapsed >= total) {
     CompleteInstallation();
-    return;
+    return true;
   }
-  if (perPart == 0 || count == 0) return;  // a stall at once
+  if (perPart == 0 || count == 0) return changed;  // a stall at once
   const uint64_t index = std::min<uint64_t>(elapsed / perPart, count - 1);
-  partIndex_ = static_cast<uint8_t>(index);
-  partPercent_ = static_cast<uint8_t>(std::min<uint64_t>(100, (elapsed - index * perPart) * 100 / perPart));
-  overallPercent_ = static_cast<uint8_t>(std::min<uint64_t>(100, elapsed * 100 / total));
+  session_.partIndex = static_cast<uint8_t>(index);
+  session_.partPercent = static_cast<uint8_t>(std::min<uint64_t>(100, (elapsed - index * perPart) * 100 / perPart));
+  session_.overallPercent = static_cast<uint8_t>(std::min<uint64_t>(100, elapsed * 100 / total));
+  return true;
 }
 
 void VirtualScanner::Close() {
@@ -79,69 +122,68 @@ void VirtualScanner::Disconnect() {
 }
 
 void VirtualScanner::ResetSession() {
-  error_ = 0;
-  oneShotError_ = 0;
-  serialArmed_ = false;
-  downloadState_ = 0;
+  session_.error = 0;
+  session_.pendingError = 0;
+  session_.serialArmed = false;
+  session_.downloadState = 0;
   description_.clear();
   describing_ = false;
   descriptionTooLong_ = false;
-  package_.reset();
-  verdict_ = 0;
-  wantsDate_ = false;
-  toRequest_.clear();
-  receivedNames_.clear();
-  missingNames_.clear();
-  currentRequest_.clear();
-  awaitingPart_ = false;
-  packageMode_ = false;
+  session_.package.reset();
+  session_.verdict = 0;
+  session_.wantsDate = false;
+  session_.toRequest.clear();
+  session_.received.clear();
+  session_.missing.clear();
+  session_.currentRequest.clear();
+  session_.awaitingPart = false;
+  session_.packageMode = false;
   receiver_.Reset();
   chunkRefused_ = false;
-  staged_.clear();
-  installing_ = false;
-  installingParts_.clear();
-  installingPackage_.reset();
-  partIndex_ = partPercent_ = overallPercent_ = 0;
+  session_.staged.clear();
+  session_.installing = false;
+  session_.installingParts.clear();
+  session_.installingPackage.reset();
+  session_.partIndex = session_.partPercent = session_.overallPercent = 0;
   dataNameNext_ = true;
   dataActive_ = false;
-  readiness_ = static_cast<uint8_t>(config_.readiness);
+  session_.readiness = static_cast<uint8_t>(config_.readiness);
 }
 
 void VirtualScanner::Restart(bool intoDownloadMode) {
   ++restarts_;
   Disconnect();
-  away_ = true;
-  backInDownloadMode_ = intoDownloadMode;
-  backAt_ = config_.neverReturns ? std::numeric_limits<uint64_t>::max()
-                                 : now_ + static_cast<uint64_t>(config_.bootSeconds) * 1000;
+  session_.away = true;
+  session_.backInDownloadMode = intoDownloadMode;
+  session_.backAtMs = config_.neverReturns ? ScannerSession::kNever
+                                           : static_cast<int64_t>(now_) + int64_t{config_.bootSeconds} * 1000;
   if (intoDownloadMode) return;  // the session (package, requests) survives a switch into download mode
-  if (installing_) {
+  if (session_.installing) {
     // Switched off in the middle of writing its flash.
     state_.condition = "incomplete";
-    dirty_ = true;
   }
   ResetSession();
 }
 
 void VirtualScanner::EnterDownloadMode() {
-  error_ = 0;
+  session_.error = 0;
   receiver_.Reset();
-  if (downloadState_ == 1) return;
+  if (session_.downloadState == 1) return;
   if (config_.reinitialises) {
     Restart(true);
   } else {
-    downloadState_ = 1;
+    session_.downloadState = 1;
   }
 }
 
 void VirtualScanner::StartInstallation() {
-  installingParts_ = std::move(staged_);
-  staged_.clear();
-  if (packageMode_) installingPackage_ = package_;
-  installing_ = true;
-  installStart_ = now_;
-  downloadState_ = 3;
-  partIndex_ = partPercent_ = overallPercent_ = 0;
+  session_.installingParts = std::move(session_.staged);
+  session_.staged.clear();
+  if (session_.packageMode) session_.installingPackage = session_.package;
+  session_.installing = true;
+  session_.installStartMs = static_cast<int64_t>(now_);
+  session_.downloadState = 3;
+  session_.partIndex = session_.partPercent = session_.overallPercent = 0;
   Advance(now_);  // nothing to install, or no time per part: done at once
 }
 
@@ -159,7 +201,7 @@ void VirtualScanner::ApplyModel(const std::string& productId) {
 void VirtualScanner::CompleteInstallation() {
   const std::string oldBuildId = state_.buildId;
   bool firmwareChanged = false;
-  for (const StagedPart& p : installingParts_) {
+  for (const StagedPart& p : session_.installingParts) {
     auto it = std::find_if(state_.parts.begin(), state_.parts.end(),
                            [&](const InstalledPart& q) { return q.name == p.header.name; });
     InstalledPart part{p.header.name, p.header.build,
@@ -190,8 +232,8 @@ void VirtualScanner::CompleteInstallation() {
       firmwareChanged = true;
     }
   }
-  if (installingPackage_) {
-    const PackageDescription& pkg = *installingPackage_;
+  if (session_.installingPackage) {
+    const PackageDescription& pkg = *session_.installingPackage;
     state_.build = pkg.build;
     state_.test = pkg.test;
     state_.suffix = pkg.suffix;
@@ -204,13 +246,12 @@ void VirtualScanner::CompleteInstallation() {
     firmwareChanged = true;
   }
   if (firmwareChanged) state_.previousBuildId = oldBuildId;
-  dirty_ = true;
-  installing_ = false;
-  installingParts_.clear();
-  installingPackage_.reset();
-  downloadState_ = 1;  // waits in download mode for the reboot command
-  partIndex_ = 0;
-  partPercent_ = overallPercent_ = 100;
+  session_.installing = false;
+  session_.installingParts.clear();
+  session_.installingPackage.reset();
+  session_.downloadState = 1;  // waits in download mode for the reboot command
+  session_.partIndex = 0;
+  session_.partPercent = session_.overallPercent = 100;
 }
 
 }  // namespace qelsim

@@ -31,7 +31,7 @@ int32_t VirtualScanner::Copy(uint8_t* buffer, int32_t length, const uint8_t* rec
 
 int32_t VirtualScanner::TestUnitReady() {
   if (WarmingUp()) return Refuse(kAscBecomingReady);
-  if (readiness_ == 10) readiness_ = 0;  // the unit attention is cleared by this command
+  if (session_.readiness == 10) session_.readiness = 0;  // the unit attention is cleared by this command
   return kOk;
 }
 
@@ -97,7 +97,7 @@ int32_t VirtualScanner::Read(uint8_t* buffer, int32_t length, int32_t dataType, 
   if (dataType != 0x80 || qualifier != 0) return Refuse(kAscInvalidField);
   if (length < 1) return Refuse(kAscInvalidParameter);
   std::memset(buffer, 0, static_cast<size_t>(length));
-  buffer[0] = WarmingUp() ? 3 : readiness_;
+  buffer[0] = WarmingUp() ? 3 : session_.readiness;
   if (transferred != nullptr) *transferred = 1;
   return kOk;
 }

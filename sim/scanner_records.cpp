@@ -27,25 +27,26 @@ void PutBe32(uint8_t* at, uint32_t value) {
 
 void VirtualScanner::StatusRecord(uint8_t* r) {
   std::memset(r, 0, kStatusSize);
-  r[0] = oneShotError_ != 0 ? oneShotError_ : error_;
-  oneShotError_ = 0;
+  r[0] = session_.pendingError != 0 ? session_.pendingError : session_.error;
+  session_.pendingError = 0;
   PutBe32(r + 1, state_.build);
   r[5] = state_.test ? 1 : 0;
-  if (package_) {
-    PutBe32(r + 6, package_->build);
-    r[10] = package_->test ? 1 : 0;
-    r[11] = verdict_;
-    r[13] = package_->factoryReset ? 1 : 0;
-    PutField(r + 88, 40, package_->suffix);
+  if (session_.package) {
+    PutBe32(r + 6, session_.package->build);
+    r[10] = session_.package->test ? 1 : 0;
+    r[11] = session_.verdict;
+    r[13] = session_.package->factoryReset ? 1 : 0;
+    PutField(r + 88, 40, session_.package->suffix);
   }
-  r[12] = downloadState_;
-  r[19] = wantsDate_ ? 1 : 0;
-  r[21] = partIndex_;
-  r[22] = static_cast<uint8_t>(std::min<size_t>(255, installing_ ? installingParts_.size() : toRequest_.size()));
+  r[12] = session_.downloadState;
+  r[19] = session_.wantsDate ? 1 : 0;
+  r[21] = session_.partIndex;
+  const size_t parts = session_.installing ? session_.installingParts.size() : session_.toRequest.size();
+  r[22] = static_cast<uint8_t>(std::min<size_t>(255, parts));
   if (config_.reportsInstallProgress) {
     r[24] = 1;
-    r[25] = partPercent_;
-    r[26] = config_.reportsOverallPercent ? overallPercent_ : 255;
+    r[25] = session_.partPercent;
+    r[26] = config_.reportsOverallPercent ? session_.overallPercent : 255;
     r[27] = static_cast<uint8_t>(config_.bootSeconds);
   }
   PutField(r + 48, 40, state_.suffix);
@@ -88,18 +89,19 @@ std::vector<uint8_t> VirtualScanner::VendorList() const {
 }
 
 int32_t VirtualScanner::NextRequestedName(uint8_t* buffer, int32_t length) {
-  if (downloadState_ != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
+  if (session_.downloadState != 1) return Refuse(kAscSequenceError, kErrNotInDownloadMode);
   FinishTransfers();
-  currentRequest_.clear();
-  for (const std::string& name : toRequest_) {
-    if (receivedNames_.count(name) == 0 && missingNames_.count(name) == 0) {
-      currentRequest_ = name;
+  session_.currentRequest.clear();
+  for (const std::string& name : session_.toRequest) {
+    if (session_.received.count(name) == 0 && session_.missing.count(name) == 0) {
+      session_.currentRequest = name;
       break;
     }
   }
-  awaitingPart_ = !currentRequest_.empty();
+  session_.awaitingPart = !session_.currentRequest.empty();
   uint8_t record[kNameSize];
-  PutField(record, kNameSize, currentRequest_.empty() ? kNoMoreFiles : config_.namePrefix + currentRequest_);
+  const std::string& name = session_.currentRequest;
+  PutField(record, kNameSize, name.empty() ? kNoMoreFiles : config_.namePrefix + name);
   return Copy(buffer, length, record, kNameSize);
 }
 

@@ -16,12 +16,16 @@ struct InstalledPart {
   std::string name;
   uint32_t build = 0;
   std::string text;
+
+  bool operator==(const InstalledPart&) const = default;
 };
 
 struct DataFileRecord {
   std::string name;
   uint64_t size = 0;
   uint32_t crc32 = 0;
+
+  bool operator==(const DataFileRecord&) const = default;
 };
 
 // Texts are UTF-8.
@@ -42,6 +46,8 @@ struct ScannerState {
   bool parameterBlocksErased = false;
   bool profilesErased = false;
   std::vector<DataFileRecord> dataFiles;  // the last few received, newest last
+
+  bool operator==(const ScannerState&) const = default;
 };
 
 constexpr size_t kKeptDataFiles = 16;

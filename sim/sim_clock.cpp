@@ -1,10 +1,22 @@
 #include "sim/sim_clock.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 namespace qelsim {
 
-SimClock::SimClock() : anchor_(std::chrono::steady_clock::now()) {}
+SimClock::SimClock() : anchor_(std::chrono::steady_clock::now()) {
+  std::random_device random;
+  char text[17];
+  std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+  id_ = text;
+}
+
+int64_t SimClock::WallMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 uint64_t SimClock::RealNow() {
   const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anchor_);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace qelsim {
 
@@ -20,6 +21,12 @@ class SimClock {
   bool IsVirtual() const { return callback_ != nullptr; }
   // Simulated milliseconds since an arbitrary start; never goes backwards.
   uint64_t NowMilliseconds();
+  double timeScale() const { return scale_; }
+  // Names this clock's time line: times it gave are comparable only with times of a clock of
+  // the same id (this one, or its copy in a forked process).
+  const std::string& id() const { return id_; }
+  // Milliseconds of the wall clock (since 1970), which every process shares.
+  static int64_t WallMilliseconds();
 
  private:
   uint64_t RealNow();
@@ -31,6 +38,7 @@ class SimClock {
   uint64_t base_ = 0;  // simulated time at anchor_
   int64_t offset_ = 0;  // added to the callback's time
   uint64_t last_ = 0;
+  std::string id_;
 };
 
 }  // namespace qelsim

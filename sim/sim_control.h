@@ -28,12 +28,17 @@ void qelSimClearLog(void);
  * 0 on success, -156 for a bad layout, -1 when a file cannot be written. */
 int32_t qelSimWritePackage(const char* folder, const char* layout);
 
+/* Puts the named scanner's cable back in (plugged 1) or pulls it out (0); kept in the state file.
+ * 0, -152 for an unknown name, -160 when the config is unusable. */
+int32_t qelSimPlug(const char* name, int32_t plugged);
+
 typedef void (*qelSimSetClock_fn)(qelSimNowFn, void*);
 typedef int32_t (*qelSimUseFiles_fn)(const char*, const char*);
 typedef int32_t (*qelSimReset_fn)(void);
 typedef int32_t (*qelSimDescribe_fn)(char*, int32_t);
 typedef void (*qelSimClearLog_fn)(void);
 typedef int32_t (*qelSimWritePackage_fn)(const char*, const char*);
+typedef int32_t (*qelSimPlug_fn)(const char*, int32_t);
 
 #ifdef __cplusplus
 }

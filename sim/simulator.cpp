@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -107,8 +108,16 @@ bool Simulator::LoadFleet(bool force) {
   const auto records = stateFile_->Load();
   for (auto& scanner : fleet_) {
     const auto it = records.find(scanner->name());
-    // No record: never changed, or reset by another process since.
-    scanner->SetState(it != records.end() ? it->second : InitialState(scanner->config()));
+    if (it == records.end()) {
+      // Never changed, or reset by another process since.
+      scanner->Restore(InitialState(scanner->config()), FreshSession(scanner->config()));
+    } else if (!it->second.session) {
+      scanner->Restore(it->second.state, FreshSession(scanner->config()));
+    } else {
+      ScannerSession session = *it->second.session;
+      ShiftSessionTimes(session, ClockShift(it->second.stamp));
+      scanner->Restore(it->second.state, session);
+    }
   }
   lastProblem_.clear();
   return true;
@@ -146,6 +155,19 @@ int32_t Simulator::RebuildFleet() {
   return kBadConfig;
 }
 
+int64_t Simulator::ClockShift(const ClockStamp& stamp) {
+  const auto now = static_cast<int64_t>(clock_.NowMilliseconds());
+  if (stamp.clockId == clock_.id()) return 0;
+  // Saved by another process: the time since then passed on the wall clock, at this fleet's
+  // speed. A clock handed in by a test has no relation to the wall clock: none passed.
+  int64_t passed = 0;
+  if (!clock_.IsVirtual()) {
+    const int64_t wall = std::max<int64_t>(0, SimClock::WallMilliseconds() - stamp.wallMs);
+    passed = static_cast<int64_t>(std::min(static_cast<double>(wall) * clock_.timeScale(), 1e15));
+  }
+  return now - passed - stamp.simMs;
+}
+
 VirtualScanner* Simulator::Find(int32_t id) {
   for (auto& scanner : fleet_) {
     if (scanner->id() == id) return scanner.get();
@@ -156,13 +178,15 @@ VirtualScanner* Simulator::Find(int32_t id) {
 void Simulator::AdvanceAll() {
   const uint64_t now = clock_.NowMilliseconds();
   for (auto& scanner : fleet_) {
-    scanner->Advance(now);
-    SaveIfChanged(*scanner);
+    if (scanner->Advance(now)) SaveIfChanged(*scanner);
   }
 }
 
 void Simulator::SaveIfChanged(VirtualScanner& scanner) {
-  if (scanner.TakeDirty() && stateFile_) stateFile_->Save({{scanner.name(), scanner.state()}});
+  if (!scanner.TakeChanged() || !stateFile_) return;
+  const ClockStamp stamp{clock_.id(), static_cast<int64_t>(clock_.NowMilliseconds()),
+                         SimClock::WallMilliseconds()};
+  stateFile_->Save({{scanner.name(), ScannerRecord{scanner.state(), scanner.session(), stamp}}});
 }
 
 void Simulator::Log(const char* op, const VirtualScanner* scanner, int32_t buffer, int32_t length,
@@ -187,9 +211,13 @@ int32_t Simulator::OnScanner(const char* op, int32_t id, int32_t buffer, int32_t
   }
   AdvanceAll();
   VirtualScanner* scanner = Find(id);
+  if (scanner != nullptr) scanner->CallArrives();
   int32_t result;
   if (scanner == nullptr || !scanner->present()) {
-    if (scanner != nullptr) scanner->SetAsc(kAscCommunicationFailure);
+    if (scanner != nullptr) {
+      scanner->SetAsc(kAscCommunicationFailure);
+      SaveIfChanged(*scanner);  // the cable may have gone with this call
+    }
     result = kNoDevice;
   } else if (needsOpen && scanner->openCount() == 0) {
     result = kNotOpen;
@@ -328,6 +356,10 @@ int32_t Simulator::GetHardwareType(int32_t id) {
   if (!open_) return 0;
   AdvanceAll();
   VirtualScanner* scanner = Find(id);
+  if (scanner != nullptr) {
+    scanner->CallArrives();
+    SaveIfChanged(*scanner);
+  }
   int32_t result = 0;
   if (scanner != nullptr && scanner->present()) {
     const auto fault = scanner->faults().Call("scanGetHardwareType", -1);
@@ -409,7 +441,10 @@ int32_t Simulator::WriteBuffer(int32_t id, const uint8_t* data, int32_t mode, in
     return s.WriteBuffer(data, mode, bufferId, offset, length);
   });
   if (bufferId == kPartBuffer && result != kOk && result != kShortRecord) {
-    if (VirtualScanner* scanner = Find(id)) scanner->PartChunkRefused();
+    if (VirtualScanner* scanner = Find(id)) {
+      scanner->PartChunkRefused();
+      SaveIfChanged(*scanner);
+    }
   }
   return result;
 }
@@ -513,7 +548,21 @@ int32_t Simulator::Reset() {
 
 int32_t Simulator::Load() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return LoadFleet(false) ? kOk : kBadConfig;
+  if (!LoadFleet(false)) return kBadConfig;
+  AdvanceAll();  // an installation may have ended, a restart be over, since the file was saved
+  return kOk;
+}
+
+int32_t Simulator::Plug(const std::string& name, bool plugged) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_ && !LoadFleet(false)) return kBadConfig;
+  for (auto& scanner : fleet_) {
+    if (scanner->name() != name) continue;
+    scanner->SetPlugged(plugged);
+    SaveIfChanged(*scanner);
+    return kOk;
+  }
+  return kNoDevice;
 }
 
 void Simulator::ClearLog() {

@@ -71,6 +71,9 @@ class Simulator {
   void ClearLog();
   // Reads config and state without opening the library (for qel-sim show). 0 or kBadConfig.
   int32_t Load();
+  // Puts the named scanner's cable back in (or pulls it out), in this process and in the state
+  // file. 0, kNoDevice for an unknown name, or kBadConfig.
+  int32_t Plug(const std::string& name, bool plugged);
 
  private:
   Simulator() = default;
@@ -86,6 +89,8 @@ class Simulator {
   std::string ConfigPath() const;
   std::string StatePath() const;
   VirtualScanner* Find(int32_t id);
+  // What moves times saved under `stamp` onto this process's clock.
+  int64_t ClockShift(const ClockStamp& stamp);
   void AdvanceAll();
   void Log(const char* op, const VirtualScanner* scanner, int32_t buffer, int32_t length, int32_t result,
            const uint8_t* data = nullptr);

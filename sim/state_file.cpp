@@ -50,7 +50,7 @@ std::string DefaultStatePath() {
   return base + "/pellamar-sim/state.json";
 }
 
-std::map<std::string, ScannerState> StateFile::Load() {
+std::map<std::string, ScannerRecord> StateFile::Load() {
   FileLock lock(path_ + ".write.lock");
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
@@ -58,13 +58,13 @@ std::map<std::string, ScannerState> StateFile::Load() {
   return ReadLocked();
 }
 
-bool StateFile::Save(const std::map<std::string, ScannerState>& records) {
+bool StateFile::Save(const std::map<std::string, ScannerRecord>& records) {
   FileLock lock(path_ + ".write.lock");
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
   lock.Lock();
-  std::map<std::string, ScannerState> all = ReadLocked();
-  for (const auto& [name, state] : records) all[name] = state;
+  std::map<std::string, ScannerRecord> all = ReadLocked();
+  for (const auto& [name, record] : records) all[name] = record;
   return WriteLocked(all);
 }
 
@@ -76,8 +76,8 @@ bool StateFile::Clear() {
   return !ec;
 }
 
-std::map<std::string, ScannerState> StateFile::ReadLocked() {
-  std::map<std::string, ScannerState> records;
+std::map<std::string, ScannerRecord> StateFile::ReadLocked() {
+  std::map<std::string, ScannerRecord> records;
   std::ifstream in(path_, std::ios::binary);
   if (!in) return records;
   std::stringstream text;
@@ -94,19 +94,33 @@ std::map<std::string, ScannerState> StateFile::ReadLocked() {
     return {};
   }
   for (const auto& [name, value] : root["scanners"].items()) {
-    ScannerState state;
-    if (!StateFromJson(value, state)) {
+    ScannerRecord record;
+    bool ok = StateFromJson(value, record.state);
+    if (ok && value.contains("session")) {
+      ScannerSession session;
+      ok = SessionFromJson(value["session"], session) && value.contains("clock") &&
+           StampFromJson(value["clock"], record.stamp);
+      record.session = session;
+    }
+    if (!ok) {
       MoveAside("the record of \"" + name + "\" is damaged");
       return {};
     }
-    records[name] = state;
+    records[name] = record;
   }
   return records;
 }
 
-bool StateFile::WriteLocked(const std::map<std::string, ScannerState>& records) {
+bool StateFile::WriteLocked(const std::map<std::string, ScannerRecord>& records) {
   json root = {{"format", kFormat}, {"scanners", json::object()}};
-  for (const auto& [name, state] : records) root["scanners"][name] = StateToJson(state);
+  for (const auto& [name, record] : records) {
+    json entry = StateToJson(record.state);
+    if (record.session) {
+      entry["session"] = SessionToJson(*record.session);
+      entry["clock"] = StampToJson(record.stamp);
+    }
+    root["scanners"][name] = std::move(entry);
+  }
   const std::string text = root.dump(2) + "\n";
   const std::string temporary = path_ + ".tmp." + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -15,6 +15,7 @@
 #include "sim/file_lock.h"
 #include "sim/package_description.h"
 #include "sim/part_receiver.h"
+#include "sim/scanner_session.h"
 #include "sim/scanner_state.h"
 
 namespace qelsim {
@@ -35,27 +36,35 @@ class VirtualScanner {
   const ScannerConfig& config() const { return config_; }
   const std::string& name() const { return config_.name; }
   const ScannerState& state() const { return state_; }
-  // Replaces the persistent state (read back from the state file).
-  void SetState(const ScannerState& state) { state_ = state; }
+  const ScannerSession& session() const { return session_; }
+  // Replaces firmware and session with what the state file holds (another process may have
+  // changed them); transfers in progress are dropped. Nothing changes when they are what this
+  // scanner last saved.
+  void Restore(const ScannerState& state, const ScannerSession& session);
   int32_t id() const { return id_; }
-  bool present() const { return !away_; }
+  bool present() const { return !session_.away && !session_.unplugged; }
+  // Counts a call to this scanner; the cable knob pulls the cable at its call.
+  void CallArrives();
+  // The cable put back in, or pulled out; a pulled cable drops this process's opens and
+  // reservations.
+  void SetPlugged(bool plugged);
   FaultPlan& faults() { return faults_; }
   int32_t lastAsc() const { return asc_; }
   void SetAsc(int32_t asc) { asc_ = asc; }
-  void RaiseDeviceError(uint8_t code) { oneShotError_ = code; }
+  void RaiseDeviceError(uint8_t code) { session_.pendingError = code; }
   // A write to the part buffer was refused (by the scanner or a fault knob): its bytes are lost,
   // and the status read that follows does not end the part.
   // A refused first chunk leaves a part that has not begun: unless a chunk follows, the status
   // read after the one that reports the refusal finds nothing received.
   void PartChunkRefused() {
     chunkRefused_ = true;
-    if (!receiver_.Active()) awaitingPart_ = true;
+    if (!receiver_.Active()) session_.awaitingPart = true;
   }
-  // True once after the persistent state changed; the simulator then saves it.
-  bool TakeDirty();
+  // True once after firmware or session changed; the simulator then saves them.
+  bool TakeChanged();
 
-  // Returns from a restart and moves an installation on to `now`.
-  void Advance(uint64_t now);
+  // Returns from a restart and moves an installation on to `now`. True when something changed.
+  bool Advance(uint64_t now);
 
   // Open and reservation bookkeeping.
   int openCount() const { return openCount_; }
@@ -82,12 +91,6 @@ class VirtualScanner {
   nlohmann::json Describe() const;
 
  private:
-  struct StagedPart {
-    PartHeader header;
-    bool flash = false;
-    char hardware[2] = {0, 0};
-  };
-
   int32_t Refuse(int32_t asc, uint8_t deviceError = 0);
   int32_t Copy(uint8_t* buffer, int32_t length, const uint8_t* record, int32_t size);
   char VariantLetter() const { return state_.variant > 0 ? static_cast<char>(0x40 + state_.variant) : 0; }
@@ -133,67 +136,31 @@ class VirtualScanner {
 
   ScannerConfig config_;
   ScannerState state_;
+  ScannerSession session_;  // saved with state_; nothing else here outlives the process
   int32_t id_;
   Settings settings_;
   FaultPlan faults_;
   std::unique_ptr<FileLock> unitLock_;
   uint64_t now_ = 0;
-  bool dirty_ = false;
+  ScannerState savedState_;  // state_ and session_ as last saved (or read)
+  ScannerSession savedSession_;
+  uint32_t calls_ = 0;     // calls to this scanner since the config was loaded
 
-  // Presence.
-  bool away_ = false;
-  uint64_t backAt_ = 0;
-  bool backInDownloadMode_ = false;
   uint32_t restarts_ = 0;
-
   int openCount_ = 0;
   int32_t asc_ = 0;
-  uint8_t error_ = 0;         // device error of the last judgement, until the next command
-  uint8_t oneShotError_ = 0;  // device error for the next status record only
-  uint8_t readiness_ = 0;
-  bool serialArmed_ = false;
-  uint8_t downloadState_ = 0;
 
-  // Package description and the parts it makes the scanner ask for.
+  // Transfers in progress, lost with the host that streams them.
   std::string description_;
   bool describing_ = false;
   bool descriptionTooLong_ = false;
-  std::string lastDescription_;
-  std::optional<PackageDescription> package_;
-  uint8_t verdict_ = 0;
-  bool wantsDate_ = false;
-  std::vector<std::string> toRequest_;
-  std::set<std::string> receivedNames_;
-  std::set<std::string> missingNames_;  // requests that got no data; not asked for again
-  std::string currentRequest_;
-  bool awaitingPart_ = false;  // currentRequest_ was answered and no chunk has come since
-  bool packageMode_ = false;  // download mode entered for a described package
-
-  // Part files.
   PartReceiver receiver_;
-  std::vector<StagedPart> staged_;
   uint32_t chunks_ = 0;
   bool chunkRefused_ = false;  // the last part chunk was refused
   std::vector<std::string> receivedLog_;  // newest last, bounded
-
-  // Installation.
-  bool installing_ = false;
-  uint64_t installStart_ = 0;
-  std::vector<StagedPart> installingParts_;
-  std::optional<PackageDescription> installingPackage_;
-  uint8_t partIndex_ = 0;
-  uint8_t partPercent_ = 0;
-  uint8_t overallPercent_ = 0;
-
-  // Data files.
   bool dataNameNext_ = true;
   bool dataActive_ = false;
   DataFileRecord data_;
-
-  // The last date record.
-  std::string dateHex_;
-  std::string dateText_;
-  std::string timeText_;
 };
 
 }  // namespace qelsim

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -217,7 +218,13 @@ class WizardSequenceRig : public WizardTest {
     text << in.rdbuf();
     return text.str();
   }
-  void WriteState(const std::string& text) const { std::ofstream(sim->statePath()) << text; }
+  // The state file's folder appears with the first scanOpenLib: a fresh rig makes it itself.
+  void WriteState(const std::string& text) const {
+    std::filesystem::create_directories(std::filesystem::path(sim->statePath()).parent_path());
+    std::ofstream out(sim->statePath());
+    out << text;
+    RC_ASSERT(static_cast<bool>(out.flush()));
+  }
 
   size_t CallCount() { return lib->Calls().size(); }
   // The library calls since `from`, as "op/selector".
@@ -244,11 +251,9 @@ class WizardSequenceRig : public WizardTest {
       const std::string name = SimName(i);
       for (const nlohmann::json& s : shown["scanners"]) {
         if (s["name"] != name) continue;
-        // Not the previous build ID: the simulator keeps in memory between two runs what makes a
-        // repeated flash image's previous build ID differ from a fresh process's.
         end.push_back(name + ": " + s["buildId"].dump() + " " + s["condition"].dump() + " " +
-                      s["parts"].dump() + " mac " + s["mac"].dump() + " serial " +
-                      s["serialNumber"].dump());
+                      s["previousBuildId"].dump() + " " + s["parts"].dump() + " mac " +
+                      s["mac"].dump() + " serial " + s["serialNumber"].dump());
       }
     }
     return end;

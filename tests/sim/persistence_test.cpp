@@ -27,12 +27,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-// A new process: the same files, nothing of this process's runtime.
-void Reload(const SimFixture& sim) {
-  SimFixture::Function<scanCloseLib_fn>("scanCloseLib")();
-  SimFixture::Function<qelSimUseFiles_fn>("qelSimUseFiles")(sim.configPath().c_str(), sim.statePath().c_str());
-}
-
 TEST(SimPersistence, ChangesSurviveAReload) {
   VirtualClock clock;
   SimFixture sim(SimFixture::Config({SimFixture::NetworkScanner("p", "10.0.0.3", "p3")}), &clock);
@@ -56,7 +50,7 @@ TEST(SimPersistence, ChangesSurviveAReload) {
   id = d.OpenFirst();
   const Status st = d.StatusOf(id);
   EXPECT_EQ(Be32(&st[1]), 12500u);
-  EXPECT_EQ(st[12], 0) << "a new process finds the scanner in normal operation";
+  EXPECT_EQ(st[12], 1) << "a new process finds the scanner still waiting for its reboot";
   const auto info = sim.ScannerInfo("p");
   EXPECT_EQ(info["buildId"], "12500-main-3.22");
   EXPECT_EQ(info["parts"][0]["build"], 12500);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/qel_scan_api.h"
+#include "sim/sim_control.h"
 #include "support/sim_fixture.h"
 
 namespace pellamar::simtest {
@@ -59,6 +60,13 @@ inline std::string Text(const uint8_t* p, size_t size) {
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a new process finds: the library closed and the fleet built again from the same files;
+// nothing of this process's scanners is kept but what the state file holds.
+inline void Reload(const SimFixture& sim) {
+  SimFixture::Function<scanCloseLib_fn>("scanCloseLib")();
+  SimFixture::Function<qelSimUseFiles_fn>("qelSimUseFiles")(sim.configPath().c_str(), sim.statePath().c_str());
 }
 
 // One scanner of the simulator, driven as the tool drives it.
