@@ -2,6 +2,7 @@
 
 #include "download/data_files.h"
 #include "download/file_transfer.h"
+#include "download/identity_recovery.h"
 #include "download/install_parts.h"
 #include "download/release_info.h"
 #include "engine/messages.h"
@@ -143,6 +144,10 @@ DownloadJob::Next DownloadJob::ServiceJobResult(int result) {
 }
 
 DownloadJob::Next DownloadJob::Download() {
+  if (engine_.FlashImageJob() && !engine_.automaticMode && RecoverIdentityFromHistory(engine_)) {
+    ShowMessage(engine_, "The scanner's MAC address and serial number are taken from the update "
+                         "history of its interrupted flash image.", 1);
+  }
   if (engine_.FlashImageJob()) {
     switch (CheckFlashImage(engine_, work_.data())) {
       case kFlashImageRefused: return Next::CancelExit;
@@ -186,6 +191,14 @@ DownloadJob::Next DownloadJob::EnterDownloadMode() {
     const int verdict = CheckFirmwareVersion(engine_, id_, work_.data(), settingsChanged_ ? 1 : 0,
                                              &versionResult_, &rebootRequired_);
     searchAgain_ = versionResult_;
+    if (verdict == 0 && DeviceStatus(work_.data()).downloadState() != kStateNormal) {
+      // An update that was interrupted after its installation left the scanner in download
+      // mode: the end phase's reboot brings it back to normal operation.
+      ShowMessage(engine_, "The scanner is still in download mode from an interrupted update; it "
+                           "is restarted.", 1);
+      rebootRequired_ = 1;
+      searchAgain_ = 1;
+    }
     if (verdict == 0) return Next::EndPhase;
     if (verdict != 1) return Next::ErrorExit;
     if (reinitialises_) unit_.Release();

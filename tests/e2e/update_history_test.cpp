@@ -2,6 +2,8 @@
 // table and as JSON, and the word about a scanner whose last update never ended.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,10 @@ namespace pellamar {
 namespace {
 
 using nlohmann::json;
+
+// A call of an automatic package update on one scanner that lies within the transfer of its
+// first part.
+constexpr int kKillAtCall = 60;
 
 class UpdateHistoryTest : public ProgramFixture {
  protected:
@@ -93,6 +99,37 @@ TEST_F(UpdateHistoryTest, AnInterruptedUpdateIsNamedAndTheNextRunCompletesIt) {
 
   auto again = Finished({"--list"}, folder());
   EXPECT_EQ(again->err().find(warning), std::string::npos) << Describe(*again);
+}
+
+// The program killed in the middle of the transfer (the simulator's kill knob): the next automatic
+// run names the interrupted update, completes it, and the history shows both.
+TEST_F(UpdateHistoryTest, AProgramKilledDuringTheTransferIsCompletedByTheNextRun) {
+  WriteFleet({Scanner("front-desk")});
+  const std::string package = WritePackage("pkg");
+  RunOptions killed;
+  killed.environment = {"QEL_SCAN_SIM_KILL_AT_CALL=" + std::to_string(kKillAtCall)};
+  auto first = Start({"-a"}, package, killed);
+  ASSERT_TRUE(first->Finish(SecondsFromNow(kRunSeconds))) << Describe(*first);
+  ASSERT_EQ(first->endSignal(), SIGKILL) << Describe(*first);
+  EXPECT_NE(first->out().find("Downloading file: main.qel"), std::string::npos) << Describe(*first);
+
+  auto second = Finished({"-a"}, package);
+  EXPECT_EQ(second->exitCode(), 0) << Describe(*second);
+  EXPECT_NE(second->err().find("was interrupted; updating it again brings it back."),
+            std::string::npos)
+      << Describe(*second);
+  EXPECT_NE(second->out().find("Download completed successfully."), std::string::npos)
+      << Describe(*second);
+  const json scanner = ShownScanner("front-desk");
+  EXPECT_EQ(scanner.value("build", 0), 12500) << scanner.dump(2);
+  EXPECT_EQ(scanner.value("downloadState", -1), 0) << scanner.dump(2);
+
+  auto table = Finished({"--history"}, folder());
+  const size_t done = table->out().find(" done ");
+  const size_t interrupted = table->out().find(" interrupted ");
+  EXPECT_NE(done, std::string::npos) << table->out();
+  EXPECT_NE(interrupted, std::string::npos) << table->out();
+  EXPECT_LT(done, interrupted) << "newest first\n" << table->out();
 }
 
 }  // namespace
