@@ -17,7 +17,7 @@ using nlohmann::json;
 
 // A call of an automatic package update on one scanner that lies within the transfer of its
 // first part.
-constexpr int kKillAtCall = 60;
+constexpr int kKillAtCall = 30;
 
 class UpdateHistoryTest : public ProgramFixture {
  protected:
