@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -92,7 +94,16 @@ void JobHistory::Started() {
   } else if (engine_.fwPartsJob && engine_.maintenanceJob == 0) {
     line["files"] = Files(engine_.fwPartFiles, engine_.fwPartCount);
   } else if (engine_.maintenanceJob == 0) {
-    line["package"] = engine_.packageFolder;
+    // An empty folder is the current one; the history names it wherever it is read.
+    std::error_code failed;
+    std::string folder =
+        (engine_.packageFolder.empty()
+             ? std::filesystem::current_path(failed)
+             : std::filesystem::absolute(engine_.packageFolder, failed).lexically_normal())
+            .string();
+    if (failed) folder = engine_.packageFolder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    line["package"] = folder;
   }
   Append(line.dump(-1, ' ', false, json::error_handler_t::replace));
 }

@@ -83,6 +83,12 @@ TEST_F(JobHistoryTest, EveryJobRecordsItsStartAndItsEnd) {
     EXPECT_EQ(start["job"], c.job);
     EXPECT_EQ(start["buildBefore"], engine().SelectedEntry().build);
     EXPECT_EQ(start["scanner"]["name"], "QS-4100");
+    if (c.kind == Kind::kPackage) {
+      EXPECT_EQ(start["package"].get<std::string>() + "/", folder);
+    }
+    if (c.kind == Kind::kParts) {
+      EXPECT_EQ(start["files"], json::array({folder + "main.qel"}));
+    }
     EXPECT_EQ(start["scanner"]["serialNumber"], Info()["serialNumber"]);
     EXPECT_EQ(end["result"], c.result);
     if (std::string(c.text).empty()) {

@@ -58,6 +58,7 @@ TEST_F(UpdateHistoryTest, AnAutomaticRunIsListedAsTableAndAsJson) {
   ASSERT_EQ(parsed["history"].size(), 1u) << document->out();
   const json& job = parsed["history"][0];
   EXPECT_EQ(job["job"], "package");
+  EXPECT_EQ(job["package"], std::filesystem::canonical(package).string());
   EXPECT_EQ(job["result"], "done");
   EXPECT_EQ(job["buildBefore"], "12000");
   EXPECT_EQ(job["buildAfter"], "12500");
