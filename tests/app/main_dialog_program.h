@@ -139,11 +139,11 @@ class DialogProgram {
     for (int i = 0; i < selector->count(); ++i) items.push_back(selector->itemText(i).toStdString());
     return items;
   }
-  // Search, as the user clicks it; waits for the search it starts (if any) to end.
+  // Search, as the user clicks it; waits for the search it starts (if any) to end. The click
+  // posts the request: delivering it at once lets Settle see the search it started.
   bool Search() {
-    const size_t enumerations = lib_.Count("scanGetNextScanner");
     Button(MainDialog::kSearchButton)->click();
-    ProcessEventsUntil([&] { return lib_.Count("scanGetNextScanner") > enumerations; }, 2000);
+    QCoreApplication::sendPostedEvents();
     return Settle();
   }
 

@@ -262,6 +262,7 @@ inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
     }
   } clockBack{second, fresh};
   RC_ASSERT(second.UseFiles(folder + "/config.json", folder + "/state/state.json") == 0);
+  second.ClearLog();
   RC_ASSERT(fresh.Start(package));
   if (fresh.Combo(MainDialog::kScannerSelector)->currentIndex() != index) {
     fresh.PickScanner(index);
@@ -391,6 +392,7 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
   }
   DialogProgram& program = s.program();
   const nlohmann::json before = s.sim().Describe();
+  s.sim().ClearLog();
   const std::string package =
       program.Combo(MainDialog::kPackageCombo)->currentText().toStdString();
   const bool quiet = Quiet(before);
@@ -406,6 +408,7 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
     g_totals->cancels += record.cancelClicked ? 1 : 0;
   }
   const nlohmann::json after = s.sim().Describe();
+  s.sim().ClearLog();
   std::string texts;
   for (const std::string& text : record.shown) texts += text + "\n";
 
