@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "end_message_log.h"
 #include "main_dialog_job.h"
 #include "engine/worker.h"
 #include "platform/auto_reset_event.h"
@@ -54,7 +55,10 @@ struct JobRecord {
   std::vector<std::string> selector;  // the scanner selector's items after the job
   int32_t state = 0;                  // dialogState after the job
   bool started = false;               // the job's worker ran
+  // The workers' end messages during the job and the search it may have asked for.
+  std::vector<std::pair<uint32_t, LParam>> ends;
   bool cancelClicked = false;         // Cancel was clicked at the job's moment
+  int errorBoxes = 0;                 // boxes with the error icon among `boxes`
 };
 
 class DialogProgram {
@@ -97,6 +101,9 @@ class DialogProgram {
   // Shows the dialog with `package` typed (empty: none) and lets the first search end.
   bool Start(const std::string& package) {
     dialog->show();
+    // The first show pointed the engine at the dialog's target; from now on through the log.
+    ends_ = std::make_unique<EndMessageLog>(dialog->messageTarget());
+    dialog->engine().notifyWindow = ends_.get();
     if (!package.empty()) TypePackage(package);
     return Settle();
   }
@@ -164,6 +171,7 @@ class DialogProgram {
     const size_t boxesBefore = prompts_.BoxCount();
     lib_.ClearLog();
     shown_.clear();
+    ends_->Take();
 
     struct Block {
       std::atomic<bool> reached{false};
@@ -199,12 +207,16 @@ class DialogProgram {
       record.calls.push_back(call.op + (call.selector >= 0 ? ":" + std::to_string(call.selector) : "") +
                              (call.injected ? " !" : ""));
     }
-    const std::vector<std::string> boxes = prompts_.BoxTexts();
-    record.boxes.assign(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
+    const std::vector<PromptRecord> boxes = prompts_.Boxes();
+    for (size_t i = boxesBefore; i < boxes.size(); ++i) {
+      record.boxes.push_back(boxes[i].text);
+      record.errorBoxes += boxes[i].icon == PromptIcon::Error ? 1 : 0;
+    }
     record.messages = dialog->messageLog();
     record.shown = shown_;
     record.selector = SelectorItems();
     record.state = dialog->engine().dialogState;
+    record.ends = ends_->Take();
     return true;
   }
 
@@ -261,6 +273,7 @@ class DialogProgram {
   std::ostringstream err_;
   TerminalReport report_{out_, err_, true};
   FaultyScanLibrary lib_;
+  std::unique_ptr<EndMessageLog> ends_;  // goes after the dialog (the destructor resets it first)
 };
 
 }  // namespace pellamar::test

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "main_dialog_job.h"
 #include "main_dialog_program.h"
 #include "second_simulator.h"
+#include "download/download_thread.h"
 #include "scanner/qel_scan_api.h"
 #include "sim/sim_control.h"
 #include "support/fleet_generator.h"
@@ -97,7 +99,8 @@ struct SearchAction : SequenceCommand {
 
 // The user picks an entry of the scanner selector (0 the placeholder), when it has that entry.
 struct PickAction : SequenceCommand {
-  int index = *rc::gen::inRange(0, 4);
+  // Mostly a scanner, the first one most often: most jobs need one chosen.
+  int index = *rc::gen::weightedElement<int>({{1, 0}, {4, 1}, {2, 2}, {1, 3}});
   void run(const SequenceModel&, SequenceSession& s) const override {
     if (index < static_cast<int>(s.program().SelectorItems().size())) {
       s.program().PickScanner(index);
@@ -130,6 +133,10 @@ struct GeneratedJob {
 };
 
 struct JobAction : SequenceCommand {
+  JobAction() = default;
+  // A given job, for replaying a sequence outside a property.
+  explicit JobAction(GeneratedJob job) : generated(std::move(job)) {}
+
   GeneratedJob generated = *GenJob();
 
   static rc::Gen<GeneratedJob> GenJob() {
@@ -162,7 +169,12 @@ struct JobAction : SequenceCommand {
       job.answers = *rc::gen::container<std::vector<PromptAnswer>>(
           static_cast<size_t>(answerCount),
           rc::gen::weightedElement<PromptAnswer>({{3, PromptAnswer::Yes}, {1, PromptAnswer::No}}));
-      if (*rc::gen::inRange(0, 4) == 0) job.cancelAtMs = *rc::gen::inRange(0, 60000);
+      // Cancel early (opening, checks, the first chunks) or at any moment of a long job.
+      switch (*rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {2, 2}})) {
+        case 1: job.cancelAtMs = *rc::gen::inRange(0, 3000); break;
+        case 2: job.cancelAtMs = *rc::gen::inRange(0, 120000); break;
+        default: break;
+      }
       return generatedJob;
     });
   }
@@ -356,6 +368,37 @@ inline void CheckSuccess(const JobChoice& job, const std::string& texts, const s
   }
 }
 
+inline int CountShown(const std::vector<std::string>& shown, const std::string& part) {
+  int count = 0;
+  for (const std::string& text : shown) count += Has(text, part) ? 1 : 0;
+  return count;
+}
+
+// One end per job, and its texts agree with its outcome: a started job posts exactly one
+// UM_DOWNLOAD_DONE (a job that did not start, none) and shows at most one download end text; a
+// cancelled outcome shows the cancel text and no success; an error box rules out a success; a
+// job that sent files and shows no success was cancelled or reported its failure in a box.
+inline void CheckEnds(const JobRecord& record) {
+  std::vector<LParam> outcomes;
+  for (const auto& [message, lparam] : record.ends) {
+    if (message == UM_DOWNLOAD_DONE) outcomes.push_back(lparam);
+  }
+  RC_ASSERT(outcomes.size() == (record.started ? 1u : 0u));
+  if (!record.started) return;
+  const LParam outcome = outcomes.front();
+  const int successes = CountShown(record.shown, "completed successfully");
+  const int cancelled = CountShown(record.shown, "Download cancelled!");
+  RC_ASSERT(CountShown(record.shown, "Download completed successfully.") +
+                CountShown(record.shown, "File download completed successfully.") + cancelled <=
+            1);
+  RC_ASSERT(outcome == kJobDone || outcome == kJobCancelled);
+  RC_ASSERT((outcome == kJobCancelled) == (cancelled == 1));
+  if (outcome == kJobCancelled || record.errorBoxes > 0) RC_ASSERT(successes == 0);
+  if (CountShown(record.shown, "Downloading file: ") > 0 && successes == 0) {
+    RC_ASSERT(outcome == kJobCancelled || record.errorBoxes > 0);
+  }
+}
+
 // Clean end: nothing held in the simulator, the dialog as the engine's fields say.
 inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture) {
   RC_ASSERT(!picture["library"]["reserved"].get<bool>());
@@ -375,6 +418,16 @@ inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture)
   QPushButton* download = program.Button(MainDialog::kDownloadButton);
   RC_ASSERT(download->text().toStdString() == "Download");
   RC_ASSERT(download->isEnabled() == (engine.dialogState == kStateReady));
+  // At rest the inputs are on, and the scanner commands are on exactly with a scanner chosen.
+  RC_ASSERT(program.Button(MainDialog::kExitButton)->isEnabled());
+  RC_ASSERT(program.Button(MainDialog::kSearchButton)->isEnabled());
+  QComboBox* selector = program.Combo(MainDialog::kScannerSelector);
+  RC_ASSERT(selector->isEnabled());
+  RC_ASSERT(program.Combo(MainDialog::kPackageCombo)->isEnabled());
+  RC_ASSERT(program.Button(MainDialog::kBrowseButton)->isEnabled());
+  QAction* details = program.dialog->windowMenu().Action(WindowCommand::kDeviceDetails, 0);
+  RC_ASSERT(details != nullptr);
+  RC_ASSERT(details->isEnabled() == (selector->currentIndex() > 0));
   const int items = static_cast<int>(program.SelectorItems().size());
   if (engine.scannerCount == 0) {
     RC_ASSERT(items <= 1);
@@ -409,10 +462,16 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
   }
   const nlohmann::json after = s.sim().Describe();
   s.sim().ClearLog();
+  if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
+    std::cerr << "  started " << record.started << ", shown " << nlohmann::json(record.shown).dump()
+              << ", boxes " << nlohmann::json(record.boxes).dump() << ", end messages "
+              << nlohmann::json(record.ends).dump() << std::endl;
+  }
   std::string texts;
   for (const std::string& text : record.shown) texts += text + "\n";
 
   CheckCleanEnd(program, after);
+  CheckEnds(record);
   if (g_totals != nullptr) g_totals->successes += Has(texts, "completed successfully") ? 1 : 0;
   CheckSuccess(job, texts, package, ScannerNamed(after, JobScanner(program.Calls(), before)));
 
@@ -438,17 +497,13 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
   }
 }
 
-// One generated sequence of actions on the fleet; the checks run inside the job actions.
-inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
+using SequenceCommands = std::vector<std::shared_ptr<const SequenceCommand>>;
+
+// The actions in order on a freshly started program on the fleet; the checks run inside the job
+// actions.
+inline void RunSequence(const Fleet& fleet, const SequenceCommands& commands) {
   SequenceSession session(fleet);
   RC_ASSERT(session.program().Start(""));
-  g_totals = &totals;
-  const auto commands = *rc::state::gen::commands(
-      SequenceModel{}, rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PackageAction,
-                                                         JobAction, JobAction, JobAction>());
-  ++totals.sequences;
-  totals.actions += static_cast<int>(commands.size());
-  SequenceModel model;
   if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
     for (const auto& command : commands) {
       std::cerr << "step: ";
@@ -457,7 +512,20 @@ inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
     }
     std::cerr << "fleet:\n" << fleet.Describe() << std::endl;
   }
+  SequenceModel model;
   rc::state::runAll(commands, model, session);
+}
+
+// One generated sequence of actions on the fleet.
+inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
+  g_totals = &totals;
+  const auto commands = *rc::state::gen::commands(
+      SequenceModel{}, rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PickAction,
+                                                         PackageAction, JobAction, JobAction,
+                                                         JobAction>());
+  ++totals.sequences;
+  totals.actions += static_cast<int>(commands.size());
+  RunSequence(fleet, commands);
 }
 
 }  // namespace pellamar::test

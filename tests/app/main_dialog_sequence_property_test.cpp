@@ -25,7 +25,7 @@ namespace {
 TEST(MainDialogSequenceProperty, EveryJobIsCleanHonestAndIndependentOfItsHistory) {
   SequenceTotals totals;
   const auto started = std::chrono::steady_clock::now();
-  CheckProperty(30, 20261217, [&totals] { CheckSequence(*GenFleet(0), totals); }, 20);
+  CheckProperty(30, 20261217, [&totals] { CheckSequence(*GenFleet(0), totals); }, 40);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "sequences " << totals.sequences << ", actions " << totals.actions << ", jobs started "
