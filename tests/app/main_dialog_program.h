@@ -59,6 +59,7 @@ struct JobRecord {
   std::vector<std::pair<uint32_t, LParam>> ends;
   bool cancelClicked = false;         // Cancel was clicked at the job's moment
   int errorBoxes = 0;                 // boxes with the error icon among `boxes`
+  bool stickyBefore = false;          // the text shown before the job stayed, the job's append
 };
 
 class DialogProgram {
@@ -184,6 +185,7 @@ class DialogProgram {
         block->release.Wait(20000);
       });
     }
+    record.stickyBefore = dialog->keepMessage();
     Begin(job);
     record.started = IsWorkerRunning(dialog->engine());
     bool cancelled = false;

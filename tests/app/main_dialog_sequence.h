@@ -489,7 +489,16 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
              << nlohmann::json(ref.record.boxes).dump() << "\n";
     RC_ASSERT(ref.record.calls == record.calls);
     RC_ASSERT(ref.record.boxes == record.boxes);
-    RC_ASSERT(ref.record.shown == record.shown);
+    // A text left sticky by an earlier action (a scanner that is not supported) makes the
+    // job's first text come on a new line below it; the texts are the same.
+    std::vector<std::string> shown = record.shown;
+    std::vector<std::string> freshShown = ref.record.shown;
+    if (record.stickyBefore != ref.record.stickyBefore) {
+      for (std::vector<std::string>* texts : {&shown, &freshShown}) {
+        if (!texts->empty() && texts->front().starts_with('\n')) texts->front().erase(0, 1);
+      }
+    }
+    RC_ASSERT(freshShown == shown);
     RC_ASSERT(ref.record.selector == record.selector);
     RC_ASSERT(ref.record.state == record.state);
     RC_ASSERT(ref.record.cancelClicked == record.cancelClicked);
@@ -519,10 +528,12 @@ inline void RunSequence(const Fleet& fleet, const SequenceCommands& commands) {
 // One generated sequence of actions on the fleet.
 inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
   g_totals = &totals;
-  const auto commands = *rc::state::gen::commands(
-      SequenceModel{}, rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PickAction,
-                                                         PackageAction, JobAction, JobAction,
-                                                         JobAction>());
+  // Twice as many actions as the size alone gives: a technician's run is long.
+  const auto commands = *rc::gen::scale(
+      2.0, rc::state::gen::commands(
+               SequenceModel{},
+               rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PickAction,
+                                                 PackageAction, JobAction, JobAction, JobAction>()));
   ++totals.sequences;
   totals.actions += static_cast<int>(commands.size());
   RunSequence(fleet, commands);
