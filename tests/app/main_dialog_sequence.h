@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -399,6 +400,21 @@ inline void CheckEnds(const JobRecord& record) {
   }
 }
 
+// Clean end in the job's calls: every unit reservation and library lock it took, it gave back
+// (a library may drop a reservation when the scanner closes; the job must not count on that).
+inline void CheckReleases(const std::vector<ScanCall>& calls) {
+  std::map<int32_t, int> units;  // per scanner id: reservations not yet released
+  int locks = 0;
+  for (const ScanCall& call : calls) {
+    if (call.op == "scanReserveUnit") units[call.id] = 1;
+    if (call.op == "scanReleaseUnit") units[call.id] = 0;
+    if (call.op == "scanReserveLib") locks = 1;
+    if (call.op == "scanReleaseLib") locks = 0;
+  }
+  for (const auto& [id, held] : units) RC_ASSERT(held == 0);
+  RC_ASSERT(locks == 0);
+}
+
 // Clean end: nothing held in the simulator, the dialog as the engine's fields say.
 inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture) {
   RC_ASSERT(!picture["library"]["reserved"].get<bool>());
@@ -472,6 +488,7 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
 
   CheckCleanEnd(program, after);
   CheckEnds(record);
+  CheckReleases(program.Calls());
   if (g_totals != nullptr) g_totals->successes += Has(texts, "completed successfully") ? 1 : 0;
   CheckSuccess(job, texts, package, ScannerNamed(after, JobScanner(program.Calls(), before)));
 
