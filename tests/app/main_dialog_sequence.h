@@ -100,6 +100,8 @@ struct SearchAction : SequenceCommand {
 
 // The user picks an entry of the scanner selector (0 the placeholder), when it has that entry.
 struct PickAction : SequenceCommand {
+  PickAction() = default;
+  explicit PickAction(int entry) : index(entry) {}
   // Mostly a scanner, the first one most often: most jobs need one chosen.
   int index = *rc::gen::weightedElement<int>({{1, 0}, {4, 1}, {2, 2}, {1, 3}});
   void run(const SequenceModel&, SequenceSession& s) const override {
@@ -113,6 +115,8 @@ struct PickAction : SequenceCommand {
 
 // The user types a package path: build 12500, build 12600, or a missing file.
 struct PackageAction : SequenceCommand {
+  PackageAction() = default;
+  explicit PackageAction(int package) : which(package) {}
   int which = *rc::gen::inRange(0, 3);
   void run(const SequenceModel&, SequenceSession& s) const override {
     const std::string path = which == 0   ? s.package12500
@@ -519,7 +523,10 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
     RC_ASSERT(ref.record.selector == record.selector);
     RC_ASSERT(ref.record.state == record.state);
     RC_ASSERT(ref.record.cancelClicked == record.cancelClicked);
-    RC_ASSERT(ref.kept == Kept(after));
+    // As text: RapidCheck cannot print a JSON value.
+    const std::string freshScanners = ref.kept.dump();
+    const std::string scanners = Kept(after).dump();
+    RC_ASSERT(freshScanners == scanners);
   }
 }
 
