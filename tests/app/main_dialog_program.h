@@ -65,8 +65,10 @@ struct JobRecord {
 class DialogProgram {
  public:
   // The program with this profile on the scanner library target.
+  // programFolder: where the program file lies (a package there is the package beside the
+  // program); empty: none.
   DialogProgram(const std::map<std::pair<std::string, std::string>, std::string>& profileValues,
-                ScanLibrary& target)
+                ScanLibrary& target, const std::string& programFolder = "")
       : lib_(target) {
     for (const auto& [key, value] : profileValues) profile.WriteString(key.first, key.second, value);
     prompts_.SetResponder([this](const PromptRecord& box) {
@@ -80,6 +82,7 @@ class DialogProgram {
     MainDialogServices services{&profile, &prompts_, &clock, &lib_, [] { return false; }};
     services.terminalReport = &report_;
     services.fileChooser = &chooser_;
+    services.programFolder = programFolder;
     dialog = std::make_unique<MainDialog>(services);
     // Each text the message area shows: what was appended, or the whole text when replaced.
     auto* area = qobject_cast<QPlainTextEdit*>(dialog->Control(MainDialog::kMessageArea));
@@ -261,10 +264,17 @@ class DialogProgram {
         break;
     }
   }
-  void Trigger(WindowCommand command) {
+
+ public:
+  // The window menu's command as the user picks it; false when the menu has none or it is grey.
+  bool Trigger(WindowCommand command) {
     QAction* action = dialog->windowMenu().Action(command, 0);
-    if (action != nullptr && action->isEnabled()) action->trigger();
+    if (action == nullptr || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
   }
+
+ private:
 
   ScriptedPrompts prompts_;
   JobFileChooser chooser_;

@@ -34,12 +34,15 @@ struct SequenceTotals {
   int referenced = 0;  // job actions compared with a fresh program
   int cancels = 0;     // Cancel clicked during a job
   int successes = 0;   // jobs that ended with a success text
+  int wizardRuns = 0;  // "Run Download Wizard" picked
 };
 
 // The fleet, its files and the technicians' window on it.
 class SequenceSession {
  public:
-  explicit SequenceSession(const Fleet& fleet)
+  // besideProgram: the program file lies beside the package of build 12500, which makes the
+  // program start with a wizard run and offer "Run Download Wizard".
+  SequenceSession(const Fleet& fleet, bool besideProgram)
       : fleet_(fleet), clock_(std::make_unique<VirtualClock>()) {
     sim_ = std::make_unique<SimFixture>(fleet.Config(), clock_.get());
     package12500 = sim_->WritePackage("package") + "release.nfo";
@@ -55,7 +58,8 @@ class SequenceSession {
     profile[{"RD-VERSION", "Download FW Parts"}] = "Yes";
     profile[{"FACTORY-VERSION", "Change Product ID"}] = "Yes";
     profile[{"Recent Firmware Parts", "File1"}] = image;
-    program_ = std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance());
+    if (besideProgram) programFolder = std::filesystem::path(package12500).parent_path().string();
+    program_ = std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance(), programFolder);
     SetSimClock(program_->clock);
   }
   ~SequenceSession() {
@@ -76,6 +80,7 @@ class SequenceSession {
   std::string package12600;
   std::string image;
   std::vector<std::string> dataFiles;
+  std::string programFolder;  // empty: no package beside the program
 
  private:
   Fleet fleet_;
@@ -89,6 +94,9 @@ struct SequenceModel {
 };
 
 using SequenceCommand = rc::state::Command<SequenceModel, SequenceSession>;
+
+// The running test's counts.
+inline SequenceTotals* g_totals = nullptr;
 
 // Search, as clicked.
 struct SearchAction : SequenceCommand {
@@ -122,12 +130,38 @@ struct PackageAction : SequenceCommand {
     const std::string path = which == 0   ? s.package12500
                              : which == 1 ? s.package12600
                                           : s.package12500 + ".missing/release.nfo";
+    // A package beside the program leaves the package combo grey.
+    if (!s.program().Combo(MainDialog::kPackageCombo)->isEnabled()) return;
     s.program().TypePackage(path);
     RC_ASSERT(s.program().Settle());
   }
   void show(std::ostream& os) const override {
     os << "type package " << (which == 0 ? "12500" : which == 1 ? "12600" : "(missing file)");
   }
+};
+
+inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture);
+
+// Where the program lies, as a failure report shows it.
+enum class ProgramPlace { kPackageTyped, kBesidePackage };
+inline void showValue(ProgramPlace place, std::ostream& os) {
+  os << (place == ProgramPlace::kBesidePackage ? "the program lies beside the package 12500"
+                                               : "the package is typed");
+}
+
+// "Run Download Wizard" from the window menu, when it offers the command: the wizard run (without
+// a wizard window here, it hands over to the main dialog at once, as "&Advanced Mode" does)
+// brings the dialog back with a search, no job of its own carried over and the dialog at rest.
+struct RunWizardAction : SequenceCommand {
+  void run(const SequenceModel&, SequenceSession& s) const override {
+    DialogProgram& program = s.program();
+    if (!program.Trigger(WindowCommand::kRunWizard)) return;
+    if (g_totals != nullptr) ++g_totals->wizardRuns;
+    RC_ASSERT(program.Settle());
+    CheckCleanEnd(program, s.sim().Describe());
+    s.sim().ClearLog();
+  }
+  void show(std::ostream& os) const override { os << "menu Run Download Wizard"; }
 };
 
 // Files are named by role and resolved in the session: "main", "scan" (build 12600 parts),
@@ -209,8 +243,6 @@ struct JobAction : SequenceCommand {
   }
 };
 
-// The running test's counts.
-inline SequenceTotals* g_totals = nullptr;
 
 // ---- the checks ----
 
@@ -267,7 +299,7 @@ inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
   }
   SecondSimulator& second = SecondSimulator::Instance();
   Reference ref;
-  DialogProgram fresh(main.ProfileNow(), second);
+  DialogProgram fresh(main.ProfileNow(), second, s.programFolder);
   second.SetClock(&fresh.clock);
   // The simulator reads the old clock when it changes: back to none while this one lives.
   struct ClockBack {
@@ -280,7 +312,7 @@ inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
   } clockBack{second, fresh};
   RC_ASSERT(second.UseFiles(folder + "/config.json", folder + "/state/state.json") == 0);
   second.ClearLog();
-  RC_ASSERT(fresh.Start(package));
+  RC_ASSERT(fresh.Start(s.programFolder.empty() ? package : ""));
   if (fresh.Combo(MainDialog::kScannerSelector)->currentIndex() != index) {
     fresh.PickScanner(index);
     RC_ASSERT(fresh.Settle());
@@ -390,17 +422,20 @@ inline void CheckEnds(const JobRecord& record) {
   }
   RC_ASSERT(outcomes.size() == (record.started ? 1u : 0u));
   if (!record.started) return;
-  const LParam outcome = outcomes.front();
+  // As plain numbers, which a failure report prints as such.
+  const int outcome = static_cast<int>(outcomes.front());
+  constexpr int kDone = kJobDone;
+  constexpr int kCancelled = kJobCancelled;
   const int successes = CountShown(record.shown, "completed successfully");
   const int cancelled = CountShown(record.shown, "Download cancelled!");
   RC_ASSERT(CountShown(record.shown, "Download completed successfully.") +
                 CountShown(record.shown, "File download completed successfully.") + cancelled <=
             1);
-  RC_ASSERT(outcome == kJobDone || outcome == kJobCancelled);
-  RC_ASSERT((outcome == kJobCancelled) == (cancelled == 1));
-  if (outcome == kJobCancelled || record.errorBoxes > 0) RC_ASSERT(successes == 0);
+  RC_ASSERT(outcome == kDone || outcome == kCancelled);
+  RC_ASSERT((outcome == kCancelled) == (cancelled == 1));
+  if (outcome == kCancelled || record.errorBoxes > 0) RC_ASSERT(successes == 0);
   if (CountShown(record.shown, "Downloading file: ") > 0 && successes == 0) {
-    RC_ASSERT(outcome == kJobCancelled || record.errorBoxes > 0);
+    RC_ASSERT(outcome == kCancelled || record.errorBoxes > 0);
   }
 }
 
@@ -443,8 +478,10 @@ inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture)
   RC_ASSERT(program.Button(MainDialog::kSearchButton)->isEnabled());
   QComboBox* selector = program.Combo(MainDialog::kScannerSelector);
   RC_ASSERT(selector->isEnabled());
-  RC_ASSERT(program.Combo(MainDialog::kPackageCombo)->isEnabled());
-  RC_ASSERT(program.Button(MainDialog::kBrowseButton)->isEnabled());
+  // A package beside the program keeps the package combo and Browse grey.
+  const bool packageInput = engine.packageBesideProgram == 0;
+  RC_ASSERT(program.Combo(MainDialog::kPackageCombo)->isEnabled() == packageInput);
+  RC_ASSERT(program.Button(MainDialog::kBrowseButton)->isEnabled() == packageInput);
   QAction* details = program.dialog->windowMenu().Action(WindowCommand::kDeviceDetails, 0);
   RC_ASSERT(details != nullptr);
   RC_ASSERT(details->isEnabled() == (selector->currentIndex() > 0));
@@ -534,8 +571,9 @@ using SequenceCommands = std::vector<std::shared_ptr<const SequenceCommand>>;
 
 // The actions in order on a freshly started program on the fleet; the checks run inside the job
 // actions.
-inline void RunSequence(const Fleet& fleet, const SequenceCommands& commands) {
-  SequenceSession session(fleet);
+inline void RunSequence(const Fleet& fleet, const SequenceCommands& commands,
+                        bool besideProgram = false) {
+  SequenceSession session(fleet, besideProgram);
   RC_ASSERT(session.program().Start(""));
   if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
     for (const auto& command : commands) {
@@ -557,10 +595,13 @@ inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
       2.0, rc::state::gen::commands(
                SequenceModel{},
                rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PickAction,
-                                                 PackageAction, JobAction, JobAction, JobAction>()));
+                                                 PackageAction, JobAction, JobAction, JobAction,
+                                                 RunWizardAction>()));
   ++totals.sequences;
   totals.actions += static_cast<int>(commands.size());
-  RunSequence(fleet, commands);
+  const ProgramPlace place = *rc::gen::weightedElement<ProgramPlace>(
+      {{3, ProgramPlace::kPackageTyped}, {1, ProgramPlace::kBesidePackage}});
+  RunSequence(fleet, commands, place == ProgramPlace::kBesidePackage);
 }
 
 }  // namespace pellamar::test
