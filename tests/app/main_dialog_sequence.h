@@ -413,8 +413,8 @@ inline int CountShown(const std::vector<std::string>& shown, const std::string& 
 
 // One end per job, and its texts agree with its outcome: a started job posts exactly one
 // UM_DOWNLOAD_DONE (a job that did not start, none) and shows at most one download end text; a
-// cancelled outcome shows the cancel text and no success; an error box rules out a success; a
-// job that sent files and shows no success was cancelled or reported its failure in a box.
+// cancelled outcome shows the cancel text; a cancelled or failed outcome or an error box rules
+// out a success; a job that sent files and shows no success was cancelled or failed.
 inline void CheckEnds(const JobRecord& record) {
   std::vector<LParam> outcomes;
   for (const auto& [message, lparam] : record.ends) {
@@ -426,16 +426,18 @@ inline void CheckEnds(const JobRecord& record) {
   const int outcome = static_cast<int>(outcomes.front());
   constexpr int kDone = kJobDone;
   constexpr int kCancelled = kJobCancelled;
+  // A failure, as a run in wizard mode reports it (the package beside the program).
+  constexpr int kFailed = kJobFailed;
   const int successes = CountShown(record.shown, "completed successfully");
   const int cancelled = CountShown(record.shown, "Download cancelled!");
   RC_ASSERT(CountShown(record.shown, "Download completed successfully.") +
                 CountShown(record.shown, "File download completed successfully.") + cancelled <=
             1);
-  RC_ASSERT(outcome == kDone || outcome == kCancelled);
+  RC_ASSERT(outcome == kDone || outcome == kCancelled || outcome == kFailed);
   RC_ASSERT((outcome == kCancelled) == (cancelled == 1));
-  if (outcome == kCancelled || record.errorBoxes > 0) RC_ASSERT(successes == 0);
+  if (outcome != kDone || record.errorBoxes > 0) RC_ASSERT(successes == 0);
   if (CountShown(record.shown, "Downloading file: ") > 0 && successes == 0) {
-    RC_ASSERT(outcome == kCancelled || record.errorBoxes > 0);
+    RC_ASSERT(outcome != kDone || record.errorBoxes > 0);
   }
 }
 
