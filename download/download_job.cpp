@@ -175,7 +175,14 @@ DownloadJob::Next DownloadJob::Download() {
 
   if (engine_.FlashImageJob() && !engine_.automaticMode) {
     const int restored = RestoreIdentity(engine_, id_, bootTime_);
-    if (restored == -2) return Next::CancelExit;
+    if (restored == -2) {
+      if (engine_.wizardMode) return Next::CancelExit;
+      // The image is in and the identity written back: only the wait for the reboot was
+      // cancelled, as in the end phase.
+      engine_.messageText = "Reboot cancelled (scanner will still reboot).";
+      SendToWindow(engine_, UM_SHOW_MESSAGE, 1);
+      return Next::EndPhase;
+    }
     if (restored == -1) return Next::ErrorExit;
   }
   return Next::EndPhase;

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "end_message_log.h"
 #include "main_dialog_job.h"
 #include "engine/worker.h"
 #include "platform/auto_reset_event.h"
@@ -54,14 +55,20 @@ struct JobRecord {
   std::vector<std::string> selector;  // the scanner selector's items after the job
   int32_t state = 0;                  // dialogState after the job
   bool started = false;               // the job's worker ran
+  // The workers' end messages during the job and the search it may have asked for.
+  std::vector<std::pair<uint32_t, LParam>> ends;
   bool cancelClicked = false;         // Cancel was clicked at the job's moment
+  int errorBoxes = 0;                 // boxes with the error icon among `boxes`
+  bool stickyBefore = false;          // the text shown before the job stayed, the job's append
 };
 
 class DialogProgram {
  public:
   // The program with this profile on the scanner library target.
+  // programFolder: where the program file lies (a package there is the package beside the
+  // program); empty: none.
   DialogProgram(const std::map<std::pair<std::string, std::string>, std::string>& profileValues,
-                ScanLibrary& target)
+                ScanLibrary& target, const std::string& programFolder = "")
       : lib_(target) {
     for (const auto& [key, value] : profileValues) profile.WriteString(key.first, key.second, value);
     prompts_.SetResponder([this](const PromptRecord& box) {
@@ -75,6 +82,7 @@ class DialogProgram {
     MainDialogServices services{&profile, &prompts_, &clock, &lib_, [] { return false; }};
     services.terminalReport = &report_;
     services.fileChooser = &chooser_;
+    services.programFolder = programFolder;
     dialog = std::make_unique<MainDialog>(services);
     // Each text the message area shows: what was appended, or the whole text when replaced.
     auto* area = qobject_cast<QPlainTextEdit*>(dialog->Control(MainDialog::kMessageArea));
@@ -97,6 +105,9 @@ class DialogProgram {
   // Shows the dialog with `package` typed (empty: none) and lets the first search end.
   bool Start(const std::string& package) {
     dialog->show();
+    // The first show pointed the engine at the dialog's target; from now on through the log.
+    ends_ = std::make_unique<EndMessageLog>(dialog->messageTarget());
+    dialog->engine().notifyWindow = ends_.get();
     if (!package.empty()) TypePackage(package);
     return Settle();
   }
@@ -139,11 +150,11 @@ class DialogProgram {
     for (int i = 0; i < selector->count(); ++i) items.push_back(selector->itemText(i).toStdString());
     return items;
   }
-  // Search, as the user clicks it; waits for the search it starts (if any) to end.
+  // Search, as the user clicks it; waits for the search it starts (if any) to end. The click
+  // posts the request: delivering it at once lets Settle see the search it started.
   bool Search() {
-    const size_t enumerations = lib_.Count("scanGetNextScanner");
     Button(MainDialog::kSearchButton)->click();
-    ProcessEventsUntil([&] { return lib_.Count("scanGetNextScanner") > enumerations; }, 2000);
+    QCoreApplication::sendPostedEvents();
     return Settle();
   }
 
@@ -164,6 +175,7 @@ class DialogProgram {
     const size_t boxesBefore = prompts_.BoxCount();
     lib_.ClearLog();
     shown_.clear();
+    ends_->Take();
 
     struct Block {
       std::atomic<bool> reached{false};
@@ -176,6 +188,7 @@ class DialogProgram {
         block->release.Wait(20000);
       });
     }
+    record.stickyBefore = dialog->keepMessage();
     Begin(job);
     record.started = IsWorkerRunning(dialog->engine());
     bool cancelled = false;
@@ -199,12 +212,16 @@ class DialogProgram {
       record.calls.push_back(call.op + (call.selector >= 0 ? ":" + std::to_string(call.selector) : "") +
                              (call.injected ? " !" : ""));
     }
-    const std::vector<std::string> boxes = prompts_.BoxTexts();
-    record.boxes.assign(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
+    const std::vector<PromptRecord> boxes = prompts_.Boxes();
+    for (size_t i = boxesBefore; i < boxes.size(); ++i) {
+      record.boxes.push_back(boxes[i].text);
+      record.errorBoxes += boxes[i].icon == PromptIcon::Error ? 1 : 0;
+    }
     record.messages = dialog->messageLog();
     record.shown = shown_;
     record.selector = SelectorItems();
     record.state = dialog->engine().dialogState;
+    record.ends = ends_->Take();
     return true;
   }
 
@@ -247,10 +264,17 @@ class DialogProgram {
         break;
     }
   }
-  void Trigger(WindowCommand command) {
+
+ public:
+  // The window menu's command as the user picks it; false when the menu has none or it is grey.
+  bool Trigger(WindowCommand command) {
     QAction* action = dialog->windowMenu().Action(command, 0);
-    if (action != nullptr && action->isEnabled()) action->trigger();
+    if (action == nullptr || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
   }
+
+ private:
 
   ScriptedPrompts prompts_;
   JobFileChooser chooser_;
@@ -261,6 +285,7 @@ class DialogProgram {
   std::ostringstream err_;
   TerminalReport report_{out_, err_, true};
   FaultyScanLibrary lib_;
+  std::unique_ptr<EndMessageLog> ends_;  // goes after the dialog (the destructor resets it first)
 };
 
 }  // namespace pellamar::test

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "main_dialog_job.h"
 #include "main_dialog_program.h"
 #include "second_simulator.h"
+#include "download/download_thread.h"
 #include "scanner/qel_scan_api.h"
 #include "sim/sim_control.h"
 #include "support/fleet_generator.h"
@@ -31,12 +34,15 @@ struct SequenceTotals {
   int referenced = 0;  // job actions compared with a fresh program
   int cancels = 0;     // Cancel clicked during a job
   int successes = 0;   // jobs that ended with a success text
+  int wizardRuns = 0;  // "Run Download Wizard" picked
 };
 
 // The fleet, its files and the technicians' window on it.
 class SequenceSession {
  public:
-  explicit SequenceSession(const Fleet& fleet)
+  // besideProgram: the program file lies beside the package of build 12500, which makes the
+  // program start with a wizard run and offer "Run Download Wizard".
+  SequenceSession(const Fleet& fleet, bool besideProgram)
       : fleet_(fleet), clock_(std::make_unique<VirtualClock>()) {
     sim_ = std::make_unique<SimFixture>(fleet.Config(), clock_.get());
     package12500 = sim_->WritePackage("package") + "release.nfo";
@@ -52,7 +58,8 @@ class SequenceSession {
     profile[{"RD-VERSION", "Download FW Parts"}] = "Yes";
     profile[{"FACTORY-VERSION", "Change Product ID"}] = "Yes";
     profile[{"Recent Firmware Parts", "File1"}] = image;
-    program_ = std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance());
+    if (besideProgram) programFolder = std::filesystem::path(package12500).parent_path().string();
+    program_ = std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance(), programFolder);
     SetSimClock(program_->clock);
   }
   ~SequenceSession() {
@@ -73,6 +80,7 @@ class SequenceSession {
   std::string package12600;
   std::string image;
   std::vector<std::string> dataFiles;
+  std::string programFolder;  // empty: no package beside the program
 
  private:
   Fleet fleet_;
@@ -87,6 +95,9 @@ struct SequenceModel {
 
 using SequenceCommand = rc::state::Command<SequenceModel, SequenceSession>;
 
+// The running test's counts.
+inline SequenceTotals* g_totals = nullptr;
+
 // Search, as clicked.
 struct SearchAction : SequenceCommand {
   void run(const SequenceModel&, SequenceSession& s) const override {
@@ -97,7 +108,10 @@ struct SearchAction : SequenceCommand {
 
 // The user picks an entry of the scanner selector (0 the placeholder), when it has that entry.
 struct PickAction : SequenceCommand {
-  int index = *rc::gen::inRange(0, 4);
+  PickAction() = default;
+  explicit PickAction(int entry) : index(entry) {}
+  // Mostly a scanner, the first one most often: most jobs need one chosen.
+  int index = *rc::gen::weightedElement<int>({{1, 0}, {4, 1}, {2, 2}, {1, 3}});
   void run(const SequenceModel&, SequenceSession& s) const override {
     if (index < static_cast<int>(s.program().SelectorItems().size())) {
       s.program().PickScanner(index);
@@ -109,17 +123,45 @@ struct PickAction : SequenceCommand {
 
 // The user types a package path: build 12500, build 12600, or a missing file.
 struct PackageAction : SequenceCommand {
+  PackageAction() = default;
+  explicit PackageAction(int package) : which(package) {}
   int which = *rc::gen::inRange(0, 3);
   void run(const SequenceModel&, SequenceSession& s) const override {
     const std::string path = which == 0   ? s.package12500
                              : which == 1 ? s.package12600
                                           : s.package12500 + ".missing/release.nfo";
+    // A package beside the program leaves the package combo grey.
+    if (!s.program().Combo(MainDialog::kPackageCombo)->isEnabled()) return;
     s.program().TypePackage(path);
     RC_ASSERT(s.program().Settle());
   }
   void show(std::ostream& os) const override {
     os << "type package " << (which == 0 ? "12500" : which == 1 ? "12600" : "(missing file)");
   }
+};
+
+inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture);
+
+// Where the program lies, as a failure report shows it.
+enum class ProgramPlace { kPackageTyped, kBesidePackage };
+inline void showValue(ProgramPlace place, std::ostream& os) {
+  os << (place == ProgramPlace::kBesidePackage ? "the program lies beside the package 12500"
+                                               : "the package is typed");
+}
+
+// "Run Download Wizard" from the window menu, when it offers the command: the wizard run (without
+// a wizard window here, it hands over to the main dialog at once, as "&Advanced Mode" does)
+// brings the dialog back with a search, no job of its own carried over and the dialog at rest.
+struct RunWizardAction : SequenceCommand {
+  void run(const SequenceModel&, SequenceSession& s) const override {
+    DialogProgram& program = s.program();
+    if (!program.Trigger(WindowCommand::kRunWizard)) return;
+    if (g_totals != nullptr) ++g_totals->wizardRuns;
+    RC_ASSERT(program.Settle());
+    CheckCleanEnd(program, s.sim().Describe());
+    s.sim().ClearLog();
+  }
+  void show(std::ostream& os) const override { os << "menu Run Download Wizard"; }
 };
 
 // Files are named by role and resolved in the session: "main", "scan" (build 12600 parts),
@@ -130,6 +172,10 @@ struct GeneratedJob {
 };
 
 struct JobAction : SequenceCommand {
+  JobAction() = default;
+  // A given job, for replaying a sequence outside a property.
+  explicit JobAction(GeneratedJob job) : generated(std::move(job)) {}
+
   GeneratedJob generated = *GenJob();
 
   static rc::Gen<GeneratedJob> GenJob() {
@@ -162,7 +208,12 @@ struct JobAction : SequenceCommand {
       job.answers = *rc::gen::container<std::vector<PromptAnswer>>(
           static_cast<size_t>(answerCount),
           rc::gen::weightedElement<PromptAnswer>({{3, PromptAnswer::Yes}, {1, PromptAnswer::No}}));
-      if (*rc::gen::inRange(0, 4) == 0) job.cancelAtMs = *rc::gen::inRange(0, 60000);
+      // Cancel early (opening, checks, the first chunks) or at any moment of a long job.
+      switch (*rc::gen::weightedElement<int>({{4, 0}, {1, 1}, {2, 2}})) {
+        case 1: job.cancelAtMs = *rc::gen::inRange(0, 3000); break;
+        case 2: job.cancelAtMs = *rc::gen::inRange(0, 120000); break;
+        default: break;
+      }
       return generatedJob;
     });
   }
@@ -192,8 +243,6 @@ struct JobAction : SequenceCommand {
   }
 };
 
-// The running test's counts.
-inline SequenceTotals* g_totals = nullptr;
 
 // ---- the checks ----
 
@@ -250,7 +299,7 @@ inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
   }
   SecondSimulator& second = SecondSimulator::Instance();
   Reference ref;
-  DialogProgram fresh(main.ProfileNow(), second);
+  DialogProgram fresh(main.ProfileNow(), second, s.programFolder);
   second.SetClock(&fresh.clock);
   // The simulator reads the old clock when it changes: back to none while this one lives.
   struct ClockBack {
@@ -262,7 +311,8 @@ inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
     }
   } clockBack{second, fresh};
   RC_ASSERT(second.UseFiles(folder + "/config.json", folder + "/state/state.json") == 0);
-  RC_ASSERT(fresh.Start(package));
+  second.ClearLog();
+  RC_ASSERT(fresh.Start(s.programFolder.empty() ? package : ""));
   if (fresh.Combo(MainDialog::kScannerSelector)->currentIndex() != index) {
     fresh.PickScanner(index);
     RC_ASSERT(fresh.Settle());
@@ -355,6 +405,57 @@ inline void CheckSuccess(const JobChoice& job, const std::string& texts, const s
   }
 }
 
+inline int CountShown(const std::vector<std::string>& shown, const std::string& part) {
+  int count = 0;
+  for (const std::string& text : shown) count += Has(text, part) ? 1 : 0;
+  return count;
+}
+
+// One end per job, and its texts agree with its outcome: a started job posts exactly one
+// UM_DOWNLOAD_DONE (a job that did not start, none) and shows at most one download end text; a
+// cancelled outcome shows the cancel text; a cancelled or failed outcome or an error box rules
+// out a success; a job that sent files and shows no success was cancelled or failed.
+inline void CheckEnds(const JobRecord& record) {
+  std::vector<LParam> outcomes;
+  for (const auto& [message, lparam] : record.ends) {
+    if (message == UM_DOWNLOAD_DONE) outcomes.push_back(lparam);
+  }
+  RC_ASSERT(outcomes.size() == (record.started ? 1u : 0u));
+  if (!record.started) return;
+  // As plain numbers, which a failure report prints as such.
+  const int outcome = static_cast<int>(outcomes.front());
+  constexpr int kDone = kJobDone;
+  constexpr int kCancelled = kJobCancelled;
+  // A failure, as a run in wizard mode reports it (the package beside the program).
+  constexpr int kFailed = kJobFailed;
+  const int successes = CountShown(record.shown, "completed successfully");
+  const int cancelled = CountShown(record.shown, "Download cancelled!");
+  RC_ASSERT(CountShown(record.shown, "Download completed successfully.") +
+                CountShown(record.shown, "File download completed successfully.") + cancelled <=
+            1);
+  RC_ASSERT(outcome == kDone || outcome == kCancelled || outcome == kFailed);
+  RC_ASSERT((outcome == kCancelled) == (cancelled == 1));
+  if (outcome != kDone || record.errorBoxes > 0) RC_ASSERT(successes == 0);
+  if (CountShown(record.shown, "Downloading file: ") > 0 && successes == 0) {
+    RC_ASSERT(outcome != kDone || record.errorBoxes > 0);
+  }
+}
+
+// Clean end in the job's calls: every unit reservation and library lock it took, it gave back
+// (a library may drop a reservation when the scanner closes; the job must not count on that).
+inline void CheckReleases(const std::vector<ScanCall>& calls) {
+  std::map<int32_t, int> units;  // per scanner id: reservations not yet released
+  int locks = 0;
+  for (const ScanCall& call : calls) {
+    if (call.op == "scanReserveUnit") units[call.id] = 1;
+    if (call.op == "scanReleaseUnit") units[call.id] = 0;
+    if (call.op == "scanReserveLib") locks = 1;
+    if (call.op == "scanReleaseLib") locks = 0;
+  }
+  for (const auto& [id, held] : units) RC_ASSERT(held == 0);
+  RC_ASSERT(locks == 0);
+}
+
 // Clean end: nothing held in the simulator, the dialog as the engine's fields say.
 inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture) {
   RC_ASSERT(!picture["library"]["reserved"].get<bool>());
@@ -374,6 +475,18 @@ inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture)
   QPushButton* download = program.Button(MainDialog::kDownloadButton);
   RC_ASSERT(download->text().toStdString() == "Download");
   RC_ASSERT(download->isEnabled() == (engine.dialogState == kStateReady));
+  // At rest the inputs are on, and the scanner commands are on exactly with a scanner chosen.
+  RC_ASSERT(program.Button(MainDialog::kExitButton)->isEnabled());
+  RC_ASSERT(program.Button(MainDialog::kSearchButton)->isEnabled());
+  QComboBox* selector = program.Combo(MainDialog::kScannerSelector);
+  RC_ASSERT(selector->isEnabled());
+  // A package beside the program keeps the package combo and Browse grey.
+  const bool packageInput = engine.packageBesideProgram == 0;
+  RC_ASSERT(program.Combo(MainDialog::kPackageCombo)->isEnabled() == packageInput);
+  RC_ASSERT(program.Button(MainDialog::kBrowseButton)->isEnabled() == packageInput);
+  QAction* details = program.dialog->windowMenu().Action(WindowCommand::kDeviceDetails, 0);
+  RC_ASSERT(details != nullptr);
+  RC_ASSERT(details->isEnabled() == (selector->currentIndex() > 0));
   const int items = static_cast<int>(program.SelectorItems().size());
   if (engine.scannerCount == 0) {
     RC_ASSERT(items <= 1);
@@ -391,6 +504,7 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
   }
   DialogProgram& program = s.program();
   const nlohmann::json before = s.sim().Describe();
+  s.sim().ClearLog();
   const std::string package =
       program.Combo(MainDialog::kPackageCombo)->currentText().toStdString();
   const bool quiet = Quiet(before);
@@ -406,10 +520,18 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
     g_totals->cancels += record.cancelClicked ? 1 : 0;
   }
   const nlohmann::json after = s.sim().Describe();
+  s.sim().ClearLog();
+  if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
+    std::cerr << "  started " << record.started << ", shown " << nlohmann::json(record.shown).dump()
+              << ", boxes " << nlohmann::json(record.boxes).dump() << ", end messages "
+              << nlohmann::json(record.ends).dump() << std::endl;
+  }
   std::string texts;
   for (const std::string& text : record.shown) texts += text + "\n";
 
   CheckCleanEnd(program, after);
+  CheckEnds(record);
+  CheckReleases(program.Calls());
   if (g_totals != nullptr) g_totals->successes += Has(texts, "completed successfully") ? 1 : 0;
   CheckSuccess(job, texts, package, ScannerNamed(after, JobScanner(program.Calls(), before)));
 
@@ -427,25 +549,34 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
              << nlohmann::json(ref.record.boxes).dump() << "\n";
     RC_ASSERT(ref.record.calls == record.calls);
     RC_ASSERT(ref.record.boxes == record.boxes);
-    RC_ASSERT(ref.record.shown == record.shown);
+    // A text left sticky by an earlier action (a scanner that is not supported) makes the
+    // job's first text come on a new line below it; the texts are the same.
+    std::vector<std::string> shown = record.shown;
+    std::vector<std::string> freshShown = ref.record.shown;
+    if (record.stickyBefore != ref.record.stickyBefore) {
+      for (std::vector<std::string>* texts : {&shown, &freshShown}) {
+        if (!texts->empty() && texts->front().starts_with('\n')) texts->front().erase(0, 1);
+      }
+    }
+    RC_ASSERT(freshShown == shown);
     RC_ASSERT(ref.record.selector == record.selector);
     RC_ASSERT(ref.record.state == record.state);
     RC_ASSERT(ref.record.cancelClicked == record.cancelClicked);
-    RC_ASSERT(ref.kept == Kept(after));
+    // As text: RapidCheck cannot print a JSON value.
+    const std::string freshScanners = ref.kept.dump();
+    const std::string scanners = Kept(after).dump();
+    RC_ASSERT(freshScanners == scanners);
   }
 }
 
-// One generated sequence of actions on the fleet; the checks run inside the job actions.
-inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
-  SequenceSession session(fleet);
+using SequenceCommands = std::vector<std::shared_ptr<const SequenceCommand>>;
+
+// The actions in order on a freshly started program on the fleet; the checks run inside the job
+// actions.
+inline void RunSequence(const Fleet& fleet, const SequenceCommands& commands,
+                        bool besideProgram = false) {
+  SequenceSession session(fleet, besideProgram);
   RC_ASSERT(session.program().Start(""));
-  g_totals = &totals;
-  const auto commands = *rc::state::gen::commands(
-      SequenceModel{}, rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PackageAction,
-                                                         JobAction, JobAction, JobAction>());
-  ++totals.sequences;
-  totals.actions += static_cast<int>(commands.size());
-  SequenceModel model;
   if (std::getenv("PELLAMAR_SEQUENCE_TRACE") != nullptr) {
     for (const auto& command : commands) {
       std::cerr << "step: ";
@@ -454,7 +585,25 @@ inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
     }
     std::cerr << "fleet:\n" << fleet.Describe() << std::endl;
   }
+  SequenceModel model;
   rc::state::runAll(commands, model, session);
+}
+
+// One generated sequence of actions on the fleet.
+inline void CheckSequence(const Fleet& fleet, SequenceTotals& totals) {
+  g_totals = &totals;
+  // Twice as many actions as the size alone gives: a technician's run is long.
+  const auto commands = *rc::gen::scale(
+      2.0, rc::state::gen::commands(
+               SequenceModel{},
+               rc::state::gen::execOneOfWithArgs<SearchAction, PickAction, PickAction,
+                                                 PackageAction, JobAction, JobAction, JobAction,
+                                                 RunWizardAction>()));
+  ++totals.sequences;
+  totals.actions += static_cast<int>(commands.size());
+  const ProgramPlace place = *rc::gen::weightedElement<ProgramPlace>(
+      {{3, ProgramPlace::kPackageTyped}, {1, ProgramPlace::kBesidePackage}});
+  RunSequence(fleet, commands, place == ProgramPlace::kBesidePackage);
 }
 
 }  // namespace pellamar::test

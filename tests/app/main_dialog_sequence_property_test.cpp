@@ -6,8 +6,12 @@
 //   state: the same library calls in the same order (ids aside), boxes, message texts, scanner
 //   list, dialog state and scanners afterwards;
 // - no false success: a job that ends with a success text left its scanner with what it sent;
-// - clean ends: scanners closed, units and the library lock released, the job fields cleared and
-//   the buttons and the scanner selector as the engine's fields say.
+//   one that sent files and shows no success was cancelled (cancel text, cancelled outcome) or
+//   reported its failure in an error box;
+// - one end: exactly one UM_DOWNLOAD_DONE per started job and at most one download end text;
+// - clean ends: scanners closed, every unit reservation and library lock the job took given back,
+//   the job fields cleared and the buttons, inputs, scanner commands and scanner selector as the
+//   engine's fields say; also after "Run Download Wizard" when the program lies beside a package.
 // The fleets carry no fault knobs, so the simulator's fault counters cannot tell two runs apart.
 #include <gtest/gtest.h>
 
@@ -25,12 +29,13 @@ namespace {
 TEST(MainDialogSequenceProperty, EveryJobIsCleanHonestAndIndependentOfItsHistory) {
   SequenceTotals totals;
   const auto started = std::chrono::steady_clock::now();
-  CheckProperty(30, 20261217, [&totals] { CheckSequence(*GenFleet(0), totals); }, 20);
+  CheckProperty(30, 20261217, [&totals] { CheckSequence(*GenFleet(0), totals); }, 40);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "sequences " << totals.sequences << ", actions " << totals.actions << ", jobs started "
             << totals.jobs << ", job actions compared with a fresh program " << totals.referenced << ", Cancel clicked " << totals.cancels
-            << ", success texts " << totals.successes << ", "
+            << ", success texts " << totals.successes << ", Run Download Wizard "
+            << totals.wizardRuns << ", "
             << seconds << " s" << std::endl;
 }
 

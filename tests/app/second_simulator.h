@@ -47,6 +47,8 @@ class SecondSimulator final : public ScanLibrary {
     text.resize(static_cast<size_t>(needed - 1));
     return nlohmann::json::parse(text);
   }
+  // Empties the command log, which Describe would otherwise carry whole every time.
+  void ClearLog() { Fn<qelSimClearLog_fn>("qelSimClearLog")(); }
 
   int32_t scanOpenLib() override { return Fn<scanOpenLib_fn>("scanOpenLib")(); }
   int32_t scanCloseLib() override { return Fn<scanCloseLib_fn>("scanCloseLib")(); }

@@ -1,0 +1,47 @@
+// Shrunk sequences the main dialog's sequence property once failed on, replayed with the same
+// checks on their fleets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "main_dialog_sequence.h"
+
+namespace pellamar::test {
+namespace {
+
+FleetScanner Scanner(int connection, int build, bool reinitialises) {
+  FleetScanner scanner;
+  scanner.name = "scanner-1";
+  scanner.connection = connection;
+  scanner.build = build;
+  scanner.reinitialises = reinitialises;
+  return scanner;
+}
+
+std::shared_ptr<const SequenceCommand> Job(JobChoice choice) {
+  return std::make_shared<const JobAction>(GeneratedJob{std::move(choice), {}});
+}
+
+// Runs the sequence; a failed check fails the test with the check's text.
+void Replay(const Fleet& fleet, const SequenceCommands& commands) {
+  try {
+    RunSequence(fleet, commands);
+  } catch (const rc::detail::CaseResult& result) {
+    ADD_FAILURE() << result.description;
+  }
+}
+
+// The flash image of the recent parts list, installed; Cancel comes while the scanner reboots
+// after its identity was written back. The image is in: the job ends with one end text, not
+// with "Download cancelled!" after "Download completed successfully.".
+TEST(MainDialogSequenceRegression, CancelInTheRebootAfterTheIdentityRestore) {
+  JobChoice image;
+  image.kind = JobKind::kRecentPart;
+  image.answers = {PromptAnswer::Yes};
+  image.cancelAtMs = 21001;
+  Replay(Fleet{{Scanner(4, 12600, false)}}, {Job(image)});
+}
+
+}  // namespace
+}  // namespace pellamar::test
