@@ -30,6 +30,7 @@ cat "$work/lintian"
 count() { grep -cE "$1" "$work/lintian" || true; }
 echo "lintian: $(count '^E: ') errors, $(count '^W: ') warnings, $(count '^I: ') informational," \
      "$(count '^[A-Z]: [^ ]+: hardening-') hardening tags"
+[ "$ignored" = '^$' ] || echo "lintian: hardening-no-fortify-functions ignored (--no-fortify)"
 if grep -E '^[EW]: |^[A-Z]: [^ ]+: hardening-' "$work/lintian" | grep -vE "$ignored" >"$work/bad"; then
   echo "FAIL: lintian objects:" >&2
   cat "$work/bad" >&2
