@@ -27,7 +27,7 @@ while read -r package dependency wanted; do
   deb=$program
   [ "$package" = simulator ] && deb=$simulator
   named=no
-  depends_on "$deb" | grep -qx -- "$dependency" && named=yes
+  grep -qx -- "$dependency" <<<"$(depends_on "$deb")" && named=yes
   [ "$named" = "$wanted" ] ||
     fail "the $package package names $dependency: $named, not $wanted: $(dpkg-deb -f "$deb" Depends)"
 done <<'CASES'
