@@ -12,6 +12,8 @@ packages=(
   libbenchmark-dev                 # benchmarks
   nlohmann-json3-dev               # the simulator's config and state files, --list --json
   desktop-file-utils appstream     # the install test validates the desktop entry and metainfo
+  dpkg-dev                         # dpkg-shlibdeps: the Debian packages' Depends
+  lintian devscripts               # the package test: lintian, and hardening-check of the binaries
   python3                          # the test that docs/architecture.dot matches the build
 )
 packages+=("$@")

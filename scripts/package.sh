@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages with CPack: a release build installed under /usr, in build-package/
 # (PELLAMAR_PACKAGE_BUILD_DIR names another folder), where the packages land:
-#   pellamar_<version>_<arch>.deb            the program; depends on the Qt runtime packages only
+#   pellamar_<version>_<arch>.deb            the program
 #   pellamar-simulator_<version>_<arch>.deb  the scanner simulator and qel-sim
+# Their Depends come from their binaries (dpkg-shlibdeps); scripts/check-packages.sh then checks
+# them with lintian and hardening-check and fails on any error or warning.
 # Install them with: sudo apt install ./build-package/pellamar_*.deb
 set -euo pipefail
 
@@ -19,3 +21,4 @@ for package in "$build"/*.deb; do
   echo "$package"
   dpkg-deb -f "$package" Package Version Depends | sed 's/^/  /'
 done
+"$root/scripts/check-packages.sh" "$build"/*.deb

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian packages built with CPack from the build: their names, versions and dependencies
-# (the program: Qt runtime packages only), and their unpacked contents.
+# (computed from the binaries, and the Qt platform plugins), and their unpacked contents.
 #   debian_package_test.sh <build folder> <version>
 set -euo pipefail
 source "$(dirname "$0")/installed_tree.sh"
@@ -11,35 +11,47 @@ need_tools cpack dpkg-deb desktop-file-validate appstreamcli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# gzip and no stripping keep the test quick; scripts/package.sh builds the real thing.
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" \
-  -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip -D CPACK_STRIP_FILES=OFF >"$work/cpack.log" 2>&1 ||
-  fail "cpack failed: $(cat "$work/cpack.log")"
-
-arch=$(dpkg --print-architecture)
-program=$work/out/pellamar_${PELLAMAR_VERSION}_$arch.deb
-simulator=$work/out/pellamar-simulator_${PELLAMAR_VERSION}_$arch.deb
-[ "$(ls "$work/out"/*.deb | wc -l)" = 2 ] || fail "cpack made: $(ls "$work/out")"
-[ -f "$program" ] && [ -f "$simulator" ] || fail "cpack made: $(ls "$work/out")"
+# No stripping keeps the test quick; scripts/package.sh builds the real thing.
+build_packages "$build" "$work/out" OFF
+program=$PROGRAM_DEB
+simulator=$SIMULATOR_DEB
 
 [ "$(dpkg-deb -f "$program" Package)" = pellamar ] || fail "the program package's name"
 [ "$(dpkg-deb -f "$program" Version)" = "$PELLAMAR_VERSION" ] || fail "the program package's version"
-depends=$(dpkg-deb -f "$program" Depends)
-[ -n "$depends" ] || fail "the program package depends on nothing"
-for dependency in $(echo "$depends" | tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/'); do
-  case "$dependency" in
-    libqt6*|qt6-*) ;;
-    *) fail "the program package depends on $dependency, not a Qt runtime package: $depends" ;;
-  esac
+# The names of the packages a package depends on, one a line.
+depends_on() {
+  dpkg-deb -f "$1" Depends | tr ',|' '\n\n' | sed -E 's/^ *([^ ]+).*/\1/' | LC_ALL=C sort -u
+}
+# package, dependency, yes when it must be named and no when it must not.
+while read -r package dependency wanted; do
+  deb=$program
+  [ "$package" = simulator ] && deb=$simulator
+  named=no
+  grep -qx -- "$dependency" <<<"$(depends_on "$deb")" && named=yes
+  [ "$named" = "$wanted" ] ||
+    fail "the $package package names $dependency: $named, not $wanted: $(dpkg-deb -f "$deb" Depends)"
+done <<'CASES'
+program libc6 yes
+program libstdc++6 yes
+program libqt6core6 yes
+program libqt6widgets6 yes
+program qt6-qpa-plugins yes
+program pellamar-simulator no
+simulator libc6 yes
+simulator libstdc++6 yes
+simulator libqt6core6 no
+simulator pellamar no
+CASES
+for deb in "$program" "$simulator"; do
+  [ "$(dpkg-deb -f "$deb" Source)" = pellamar ] || fail "$deb does not name its source pellamar"
 done
-echo "$depends" | grep -q libqt6widgets6 || fail "the program package lacks Qt Widgets: $depends"
-[ -z "$(dpkg-deb -f "$simulator" Depends)" ] || fail "the simulator package has dependencies"
 
 dpkg-deb -x "$program" "$work/program"
 expect_files "$work/program" "$(program_files)"
 check_program_files "$work/program"
 dpkg-deb -x "$simulator" "$work/simulator"
 expect_files "$work/simulator" "$(simulator_files)"
+check_simulator_files "$work/simulator"
 
 # Both unpacked into one tree, as when both are installed: the program runs with the simulator.
 dpkg-deb -x "$program" "$work/both"

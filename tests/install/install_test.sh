@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/all/usr" >/dev/null
 expect_files "$work/all" "$( (program_files; simulator_files) | LC_ALL=C sort)"
 check_program_files "$work/all"
+check_simulator_files "$work/all"
 check_program_runs "$work/all" "$work"
 
 cmake --install "$build" --prefix "$work/program/usr" --component program >/dev/null

@@ -17,6 +17,7 @@ need_tools() {
 }
 
 APP_ID=com.zelmar.Pellamar
+SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ICON_SIZES="16 24 32 48 64 128 256"
 
 # The files below root/usr, sorted, one a line; the library folder written as LIBDIR.
@@ -29,7 +30,7 @@ program_files() {
   {
     echo "bin/pellamar"
     echo "share/applications/$APP_ID.desktop"
-    echo "share/doc/pellamar/README.md"
+    printf 'share/doc/pellamar/%s\n' README.md changelog.gz copyright
     for size in $ICON_SIZES; do echo "share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"; done
     echo "share/icons/hicolor/scalable/apps/$APP_ID.svg"
     echo "share/man/man1/pellamar.1.gz"
@@ -38,8 +39,8 @@ program_files() {
 }
 
 simulator_files() {
-  printf '%s\n' bin/qel-sim LIBDIR/pellamar/libqel_scan_sim.so \
-    share/doc/pellamar-simulator/README.md | LC_ALL=C sort
+  printf '%s\n' bin/qel-sim LIBDIR/pellamar/libqel_scan_sim.so share/man/man1/qel-sim.1.gz \
+    share/doc/pellamar-simulator/{README.md,changelog.gz,copyright} | LC_ALL=C sort
 }
 
 # root holds exactly the expected files.
@@ -52,12 +53,64 @@ expect_files() {
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 }
 
+# Both Debian packages built with CPack from the build into folder out, stripped (ON) or not
+# (OFF); their files in PROGRAM_DEB and SIMULATOR_DEB. gzip is quicker than the default xz.
+build_packages() {
+  local build=$1 out=$2 strip=$3
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" \
+    -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip -D CPACK_STRIP_FILES="$strip" >"$out.log" 2>&1 ||
+    fail "cpack failed: $(cat "$out.log")"
+  local arch
+  arch=$(dpkg --print-architecture)
+  PROGRAM_DEB=$out/pellamar_${PELLAMAR_VERSION}_$arch.deb
+  SIMULATOR_DEB=$out/pellamar-simulator_${PELLAMAR_VERSION}_$arch.deb
+  [ "$(ls "$out"/*.deb | wc -l)" = 2 ] && [ -f "$PROGRAM_DEB" ] && [ -f "$SIMULATOR_DEB" ] ||
+    fail "cpack made: $(ls "$out")"
+}
+
 # Width and height of a PNG file, "W H".
 png_size() {
   local bytes
   bytes=$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ' | sed 's/^ //')
   set -- $bytes
   echo "$(( ($1 << 24) + ($2 << 16) + ($3 << 8) + $4 )) $(( ($5 << 24) + ($6 << 16) + ($7 << 8) + $8 ))"
+}
+
+# A gzipped man page that mentions text and that groff reads without a warning.
+check_man_page() {
+  local page=$1 text=$2
+  gzip -t "$page" || fail "$page is no gzip file"
+  zcat "$page" | grep -qF -- "$text" || fail "$page lacks $text"
+  if command -v groff >/dev/null 2>&1; then
+    local warnings
+    warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "$page has roff warnings: $warnings"
+  fi
+}
+
+# A package's doc folder: the copyright file states the LICENSE's terms, and the changelog's
+# newest entry is this version's.
+check_doc_files() {
+  local doc=$1
+  grep -qx 'Copyright: 2026 The Pellamar developers' "$doc/copyright" ||
+    fail "$doc/copyright lacks the copyright line"
+  local terms
+  terms=$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed -n '/^ /p' |
+            sed -e 's/^ //' -e 's/^\.$//')
+  [ "$terms" = "$(sed -n '/^Permission/,$p' "$SOURCE_DIR/LICENSE")" ] ||
+    fail "$doc/copyright does not state the terms of LICENSE"
+  gzip -t "$doc/changelog.gz" || fail "$doc/changelog.gz is no gzip file"
+  local newest
+  newest=$(zcat "$doc/changelog.gz" | head -1)
+  [[ "$newest" == "pellamar ($PELLAMAR_VERSION) "* ]] ||
+    fail "the changelog's newest entry is not $PELLAMAR_VERSION: $newest"
+}
+
+# The simulator's man page and doc folder.
+check_simulator_files() {
+  local usr=$1/usr
+  check_man_page "$usr/share/man/man1/qel-sim.1.gz" 'qel\-sim hold'
+  check_doc_files "$usr/share/doc/pellamar-simulator"
 }
 
 # The program's files: icons of their sizes, a readable man page, a desktop entry and metainfo
@@ -71,13 +124,8 @@ check_program_files() {
     [ "$(png_size "$png")" = "$size $size" ] || fail "$png is $(png_size "$png"), not $size x $size"
   done
   grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/$APP_ID.svg" || fail "the SVG icon is no SVG"
-  gzip -t "$usr/share/man/man1/pellamar.1.gz" || fail "the man page is no gzip file"
-  zcat "$usr/share/man/man1/pellamar.1.gz" | grep -qF -- '\-\-list' || fail "the man page lacks --list"
-  if command -v groff >/dev/null 2>&1; then
-    local warnings
-    warnings=$(zcat "$usr/share/man/man1/pellamar.1.gz" | groff -man -ww -z 2>&1)
-    [ -z "$warnings" ] || fail "the man page has roff warnings: $warnings"
-  fi
+  check_man_page "$usr/share/man/man1/pellamar.1.gz" '\-\-list'
+  check_doc_files "$usr/share/doc/pellamar"
   # Not even a hint: a hint there means the entry lands in the wrong menu.
   local remarks
   remarks=$(desktop-file-validate "$usr/share/applications/$APP_ID.desktop" 2>&1) ||
