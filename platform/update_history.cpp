@@ -55,9 +55,10 @@ bool FileUpdateHistory::Append(const std::string& line, std::string* error) {
   char last = '\n';
   if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
       last != '\n') {
-    text = "\n";
+    text.push_back('\n');
   }
-  text += line + '\n';
+  text.append(line);
+  text.push_back('\n');
   // One write keeps the line whole against other writers; a short one is an error, not retried,
   // since a second write could be interleaved with another program's line.
   const ssize_t written = ::write(fd, text.data(), text.size());

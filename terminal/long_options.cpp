@@ -8,7 +8,12 @@ namespace pellamar {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
 
 // Reads the long option at argv[*i] (advancing *i past a value taken from the next argument);
 // false with options.error set when it is unknown or malformed.
