@@ -33,10 +33,7 @@ TEST(SimPersistence, ChangesSurviveAReload) {
   const std::string package = sim.WritePackage();
   Driver d;
   int32_t id = d.OpenFirst();
-  d.Describe(id, package);
-  ASSERT_EQ(d.Command(id, 0x81, 1), 0);
-  d.SendRequestedParts(id, package);
-  ASSERT_EQ(d.Command(id, 0x82), 0);
+  d.StartInstallation(id, package);
   clock.AdvanceBy(10000);
   const uint8_t prepare[4] = {0, 1, 0, 0};
   ASSERT_EQ(d.api.sendDiagnostic(id, prepare, 4), 0);

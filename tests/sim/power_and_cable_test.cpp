@@ -10,15 +10,6 @@
 namespace pellamar::simtest {
 namespace {
 
-// Describes the package, enters download mode (the scanner stays present), sends the parts and
-// starts the installation (2 s per part).
-void StartInstallation(Driver& d, int32_t id, const std::string& package) {
-  d.Describe(id, package);
-  ASSERT_EQ(d.Command(id, 0x81, 1), 0);
-  d.SendRequestedParts(id, package);
-  ASSERT_EQ(d.Command(id, 0x82), 0);
-}
-
 TEST(SimPowerCut, LeavesIncompleteFirmwareThatTheNextUpdateRepairs) {
   VirtualClock clock;
   nlohmann::json s = SimFixture::NetworkScanner("n", "10.0.0.9", "n9");
@@ -27,7 +18,7 @@ TEST(SimPowerCut, LeavesIncompleteFirmwareThatTheNextUpdateRepairs) {
   const std::string package = sim.WritePackage();
   Driver d;
   int32_t id = d.OpenFirst();
-  StartInstallation(d, id, package);
+  d.StartInstallation(id, package);
   clock.AdvanceBy(1000);
   EXPECT_EQ(d.StatusOf(id)[12], 3);
   clock.AdvanceBy(1000);  // half of the installation

@@ -133,10 +133,7 @@ TEST(SimSessionClock, AnInstallationGoesOnInANewProcess) {
     const std::string package = sim.WritePackage();
     Driver d;
     int32_t id = d.OpenFirst();
-    d.Describe(id, package);
-    ASSERT_EQ(d.Command(id, 0x81, 1), 0);
-    d.SendRequestedParts(id, package);
-    ASSERT_EQ(d.Command(id, 0x82), 0);
+    d.StartInstallation(id, package);
     d.api.closeLib();
     SavedByAnotherProcess(sim, row.agoMs);
     Reload(sim);
@@ -163,10 +160,7 @@ TEST(SimSessionClock, AnotherProcessFindsTheInstallationOver) {
   const std::string package = sim.WritePackage();
   Driver d;
   const int32_t id = d.OpenFirst();
-  d.Describe(id, package);
-  ASSERT_EQ(d.Command(id, 0x81, 1), 0);
-  d.SendRequestedParts(id, package);
-  ASSERT_EQ(d.Command(id, 0x82), 0);
+  d.StartInstallation(id, package);
   d.api.closeLib();
   std::ifstream before(sim.statePath());
   EXPECT_TRUE(nlohmann::json::parse(before)["scanners"]["n"]["session"]["installing"]);

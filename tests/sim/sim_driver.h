@@ -132,6 +132,15 @@ class Driver {
     return Text(name, 128);
   }
   // Sends every part the scanner asks for from the folder; answers the names sent.
+  // Describes the package, enters download mode for it, sends the parts it asks for and starts
+  // the installation.
+  void StartInstallation(int32_t id, const std::string& package) {
+    Describe(id, package);
+    ASSERT_EQ(Command(id, 0x81, 1), 0);
+    SendRequestedParts(id, package);
+    ASSERT_EQ(Command(id, 0x82), 0);
+  }
+
   std::vector<std::string> SendRequestedParts(int32_t id, const std::string& folder) {
     std::vector<std::string> sent;
     for (std::string name = NextName(id); name != "_NO_MORE_FILES_" && sent.size() < 50; name = NextName(id)) {
