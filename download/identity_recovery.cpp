@@ -38,10 +38,7 @@ bool RecoverIdentityFromHistory(DownloadEngine& engine) {
   const bool needMac = MacAddressOf(entry).empty();
   if (!needSerial && !needMac) return false;
 
-  std::vector<std::string> lines;
-  std::string error;
-  if (!history->ReadLines(&lines, &error)) return false;
-  const std::vector<UpdateRecord> records = ReadUpdateRecords(lines);
+  const std::vector<UpdateRecord> records = ReadHistoryRecords(history);
   // The newest record of the scanner that names the value: taken when it is a flash image that
   // never completed, whose restore therefore never ran.
   const auto newestWith = [&](auto has) -> const UpdateRecord* {

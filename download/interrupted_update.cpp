@@ -7,11 +7,12 @@
 namespace pellamar {
 
 std::string InterruptedUpdateWarning(UpdateHistory* history, const ScannerEntry& entry) {
-  if (history == nullptr) return {};
-  std::vector<std::string> lines;
-  std::string error;
-  if (!history->ReadLines(&lines, &error)) return {};
-  const auto last = InterruptedUpdateOf(ReadUpdateRecords(lines), entry);
+  return InterruptedUpdateWarning(ReadHistoryRecords(history), entry);
+}
+
+std::string InterruptedUpdateWarning(const std::vector<UpdateRecord>& newestFirst,
+                                     const ScannerEntry& entry) {
+  const auto last = InterruptedUpdateOf(newestFirst, entry);
   if (!last) return {};
   std::string scanner = entry.productName;
   if (!last->serialNumber.empty()) scanner += " (serial number " + last->serialNumber + ")";

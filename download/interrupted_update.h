@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include <vector>
+
+#include "download/update_records.h"
 #include "engine/download_engine.h"
 
 namespace pellamar {
@@ -10,5 +13,9 @@ namespace pellamar {
 // The warning for the scanner when the history's newest record of it is an update that started
 // and never ended; empty otherwise, also without a history or when it cannot be read.
 std::string InterruptedUpdateWarning(UpdateHistory* history, const ScannerEntry& entry);
+// The same from the history's records, newest first (ReadHistoryRecords), read once for many
+// scanners.
+std::string InterruptedUpdateWarning(const std::vector<UpdateRecord>& newestFirst,
+                                     const ScannerEntry& entry);
 
 }  // namespace pellamar

@@ -97,6 +97,13 @@ std::vector<UpdateRecord> ReadUpdateRecords(const std::vector<std::string>& line
   return records;
 }
 
+std::vector<UpdateRecord> ReadHistoryRecords(UpdateHistory* history) {
+  std::vector<std::string> lines;
+  std::string error;
+  if (history == nullptr || !history->ReadLines(&lines, &error)) return {};
+  return ReadUpdateRecords(lines);
+}
+
 bool RecordIsOf(const UpdateRecord& record, const ScannerEntry& entry) {
   const std::string serial = SerialNumberOf(entry);
   const std::string mac = MacAddressOf(entry);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scanner_entry.h"
+#include "platform/update_history.h"
 
 namespace pellamar {
 
@@ -36,6 +37,9 @@ struct UpdateRecord {
 // crash, an unknown event, a second end) are skipped; *skipped counts them when given.
 std::vector<UpdateRecord> ReadUpdateRecords(const std::vector<std::string>& lines,
                                             size_t* skipped = nullptr);
+
+// The jobs of a history, newest first; none without a history or when it cannot be read.
+std::vector<UpdateRecord> ReadHistoryRecords(UpdateHistory* history);
 
 // True when the record names the scanner: the same serial number or MAC address when either
 // tells one apart, otherwise the same name and connection.

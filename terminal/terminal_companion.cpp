@@ -75,8 +75,9 @@ int RunList(const LongOptions& options, std::ostream& out, std::ostream& err) {
   const std::string historyPath = DefaultHistoryPath();
   if (!historyPath.empty()) {
     FileUpdateHistory history(historyPath);
+    const std::vector<UpdateRecord> records = ReadHistoryRecords(&history);
     for (const ListedScanner& scanner : listing.scanners) {
-      const std::string warning = InterruptedUpdateWarning(&history, scanner.entry);
+      const std::string warning = InterruptedUpdateWarning(records, scanner.entry);
       if (!warning.empty()) err << "pellamar: " << warning << "\n";
     }
   }
