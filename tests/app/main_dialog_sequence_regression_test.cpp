@@ -10,9 +10,10 @@
 namespace pellamar::test {
 namespace {
 
-FleetScanner Scanner(int connection, int build, bool reinitialises) {
+FleetScanner Scanner(int connection, int build, bool reinitialises,
+                     const std::string& name = "scanner-1") {
   FleetScanner scanner;
-  scanner.name = "scanner-1";
+  scanner.name = name;
   scanner.connection = connection;
   scanner.build = build;
   scanner.reinitialises = reinitialises;
@@ -41,6 +42,16 @@ TEST(MainDialogSequenceRegression, CancelInTheRebootAfterTheIdentityRestore) {
   image.answers = {PromptAnswer::Yes};
   image.cancelAtMs = 21001;
   Replay(Fleet{{Scanner(4, 12600, false)}}, {Job(image)});
+}
+
+// Two flash images in one run, each answered Yes: the second job asks again whether to restore
+// the identity, as a freshly started program does.
+TEST(MainDialogSequenceRegression, EveryFlashImageAsksToRestoreTheIdentity) {
+  JobChoice image;
+  image.kind = JobKind::kRecentPart;
+  image.answers = {PromptAnswer::Yes};
+  const auto pick = std::make_shared<const PickAction>(1);
+  Replay(Fleet{{Scanner(4, 12600, false)}}, {pick, Job(image), pick, Job(image)});
 }
 
 }  // namespace
