@@ -7,9 +7,10 @@
 #   scripts/explore.sh 10000        # 10000 cases of every property
 #   scripts/explore.sh 10000 42     # the same with seed 42 (a failure's seed replays it)
 #
-# Builds the debug tree (build/) first. A failure prints the shrunk sequence as readable steps and
-# the seed and count that replay it; the script then ends with 1. Ends with one line per property
-# test: cases, seed, seconds.
+# Builds the debug tree (build/) first, then runs the property tests side by side, one per core,
+# each into its own log under build/explore/. A failure prints the shrunk sequence as readable steps
+# and the seed and count that replay it; the script then ends with 1. Ends with one line per
+# property test: cases, seed, seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,23 +23,45 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j"$(nproc)"
 
-status=0
-summary=()
+# The property tests run side by side, one per core; each writes its own log, shown at the end.
+logs=build/explore
+rm -rf "$logs"
+mkdir -p "$logs"
+lanes=$(nproc)
+tests=()
 for test in build/tests/app_*_property_test; do
   [ -x "$test" ] || continue
-  start=$(date +%s)
-  if QT_QPA_PLATFORM=offscreen PELLAMAR_PROPERTY_COUNT="$count" PELLAMAR_PROPERTY_SEED="$seed" \
-      "$test" --gtest_filter='*Property*' --gtest_brief=1; then
-    result=passed
-  else
-    result=FAILED
-    status=1
-  fi
-  summary+=("$(basename "$test"): $result, $count cases, seed $seed, $(( $(date +%s) - start )) s")
+  tests+=("$test")
+  while [ "$(jobs -rp | wc -l)" -ge "$lanes" ]; do wait -n || true; done
+  name=$(basename "$test")
+  (
+    start=$(date +%s)
+    if QT_QPA_PLATFORM=offscreen PELLAMAR_PROPERTY_COUNT="$count" PELLAMAR_PROPERTY_SEED="$seed" \
+        "$test" --gtest_filter='*Property*' --gtest_brief=1 >"$logs/$name.log" 2>&1; then
+      result=passed
+    else
+      result=FAILED
+    fi
+    echo "$name: $result, $count cases, seed $seed, $(( $(date +%s) - start )) s" >"$logs/$name.summary"
+  ) &
 done
-if [ ${#summary[@]} -eq 0 ]; then
+wait
+if [ ${#tests[@]} -eq 0 ]; then
   echo "no property tests found in build/tests" >&2
   exit 2
 fi
-printf '%s\n' "${summary[@]}"
+
+status=0
+for test in "${tests[@]}"; do
+  name=$(basename "$test")
+  echo "==== $name"
+  if grep -q ': passed,' "$logs/$name.summary"; then
+    grep -v -e '^This plugin does not support' "$logs/$name.log"
+  else
+    cat "$logs/$name.log"
+    status=1
+  fi
+done
+echo
+cat "$logs"/*.summary
 exit "$status"
