@@ -1,8 +1,8 @@
 #include "app/size_hint_warning_filter.h"
 
 #include <QString>
-#include <cstdio>
 #include <QtGlobal>
+#include <cstdio>
 
 namespace pellamar {
 namespace {

@@ -89,7 +89,8 @@ bool WriteImageWithoutMarker(const std::string& path, uint64_t bytes) {
 }
 
 BenchEngine::BenchEngine()
-    : engine(EngineEnvironment{&profile, &SystemClock(), &prompts, &ScanLibraryBinding::Instance(), nullptr}) {
+    : engine(EngineEnvironment{&profile, &SystemClock(), &prompts, &ScanLibraryBinding::Instance(),
+                               nullptr}) {
   engine.notifyWindow = &window;
 }
 

@@ -38,8 +38,8 @@ class NullWindow final : public MessageTarget {
   void Post(uint32_t, WParam, LParam) override {}
 };
 
-// An engine on the real clock and the scanner library binding (ScanLibraryBinding), with a dropped window
-// and unattended prompts.
+// An engine on the real clock and the scanner library binding (ScanLibraryBinding), with a dropped
+// window and unattended prompts.
 struct BenchEngine {
   BenchEngine();
   MemoryProfile profile;
@@ -48,8 +48,8 @@ struct BenchEngine {
   DownloadEngine engine;
 };
 
-// One simulated scanner, opened through ScanLibraryBinding and switched into download mode for part files.
-// The simulator reads its config and state from files in `dir`. One per process.
+// One simulated scanner, opened through ScanLibraryBinding and switched into download mode for part
+// files. The simulator reads its config and state from files in `dir`. One per process.
 class SimScanner {
  public:
   explicit SimScanner(const std::string& dir);

@@ -107,7 +107,8 @@ int32_t ScanLibraryBinding::scanRescanScsiBus() {
   return Forward(loaded_, entry_.scanRescanScsiBus, kNotLoaded, QEL_SCAN_BUSY);
 }
 
-int32_t ScanLibraryBinding::scanGetNextScanner(int32_t* scannerId, int32_t* alreadyOpen, int32_t first) {
+int32_t ScanLibraryBinding::scanGetNextScanner(int32_t* scannerId, int32_t* alreadyOpen,
+                                               int32_t first) {
   return Forward(loaded_, entry_.scanGetNextScanner, kNotLoaded, QEL_SCAN_BUSY, scannerId,
                  alreadyOpen, first);
 }
@@ -152,7 +153,8 @@ int32_t ScanLibraryBinding::scanInquiry(int32_t id, uint8_t* buffer, int32_t len
   return Forward(loaded_, entry_.scanInquiry, kNotLoaded, kNotLoaded, id, buffer, length);
 }
 
-int32_t ScanLibraryBinding::scanInquiryPage(int32_t id, uint8_t* buffer, int32_t length, int32_t pageCode) {
+int32_t ScanLibraryBinding::scanInquiryPage(int32_t id, uint8_t* buffer, int32_t length,
+                                            int32_t pageCode) {
   return Forward(loaded_, entry_.scanInquiryPage, kNotLoaded, kNotLoaded, id, buffer, length,
                  pageCode);
 }
@@ -167,8 +169,8 @@ int32_t ScanLibraryBinding::scanRead(int32_t id, uint8_t* buffer, int32_t length
                  qualifier, transferred);
 }
 
-int32_t ScanLibraryBinding::scanSend(int32_t id, const uint8_t* data, int32_t length, int32_t dataType,
-                          int32_t qualifier) {
+int32_t ScanLibraryBinding::scanSend(int32_t id, const uint8_t* data, int32_t length,
+                                     int32_t dataType, int32_t qualifier) {
   return Forward(loaded_, entry_.scanSend, kNotLoaded, kNotLoaded, id, data, length, dataType,
                  qualifier);
 }
@@ -181,14 +183,14 @@ int32_t ScanLibraryBinding::scanObjectPosition(int32_t id, int32_t position) {
   return Forward(loaded_, entry_.scanObjectPosition, kNotLoaded, kNotLoaded, id, position);
 }
 
-int32_t ScanLibraryBinding::scanWriteBuffer(int32_t id, const uint8_t* data, int32_t mode, int32_t bufferId,
-                                 int32_t offset, int32_t length) {
+int32_t ScanLibraryBinding::scanWriteBuffer(int32_t id, const uint8_t* data, int32_t mode,
+                                            int32_t bufferId, int32_t offset, int32_t length) {
   return Forward(loaded_, entry_.scanWriteBuffer, kNotLoaded, kNotLoaded, id, data, mode, bufferId,
                  offset, length);
 }
 
-int32_t ScanLibraryBinding::scanReadBuffer(int32_t id, uint8_t* buffer, int32_t mode, int32_t bufferId,
-                                int32_t offset, int32_t length) {
+int32_t ScanLibraryBinding::scanReadBuffer(int32_t id, uint8_t* buffer, int32_t mode,
+                                           int32_t bufferId, int32_t offset, int32_t length) {
   return Forward(loaded_, entry_.scanReadBuffer, kNotLoaded, kNotLoaded, id, buffer, mode,
                  bufferId, offset, length);
 }
@@ -198,7 +200,8 @@ int32_t ScanLibraryBinding::scanReceiveDiagnostic(int32_t id, uint8_t* buffer, i
                  length);
 }
 
-int32_t ScanLibraryBinding::scanSendDiagnostic(int32_t id, const uint8_t* parameters, int32_t length) {
+int32_t ScanLibraryBinding::scanSendDiagnostic(int32_t id, const uint8_t* parameters,
+                                               int32_t length) {
   return Forward(loaded_, entry_.scanSendDiagnostic, kNotLoaded, kNotLoaded, id, parameters,
                  length);
 }
@@ -208,12 +211,14 @@ int32_t ScanLibraryBinding::scanGetErrorMessage(int32_t code, char* buffer, int3
                  length);
 }
 
-int32_t ScanLibraryBinding::scanGetDiagnosticsErrorMessage(int32_t code, char* buffer, int32_t length) {
+int32_t ScanLibraryBinding::scanGetDiagnosticsErrorMessage(int32_t code, char* buffer,
+                                                           int32_t length) {
   return Forward(loaded_, entry_.scanGetDiagnosticsErrorMessage, kNotLoaded, kNotLoaded, code,
                  buffer, length);
 }
 
-int32_t ScanLibraryBinding::scanApplicationAccountInfo(const char* application, const char* account) {
+int32_t ScanLibraryBinding::scanApplicationAccountInfo(const char* application,
+                                                       const char* account) {
   return Forward(loaded_, entry_.scanApplicationAccountInfo, kNotLoaded, int32_t{0}, application,
                  account);
 }
@@ -223,7 +228,8 @@ int32_t ScanLibraryBinding::scanGetScannerNameToDisplay(int32_t id, char* buffer
                  length);
 }
 
-int32_t ScanLibraryBinding::logApplicationAccountInfo(const char* application, const char* account) {
+int32_t ScanLibraryBinding::logApplicationAccountInfo(const char* application,
+                                                      const char* account) {
   return Forward(loaded_, entry_.logApplicationAccountInfo, kNotLoaded, kNotLoaded, application,
                  account);
 }

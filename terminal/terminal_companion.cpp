@@ -67,8 +67,8 @@ int RunList(const LongOptions& options, std::ostream& out, std::ostream& err) {
   const ScannerListing listing =
       ListScanners(engine, package, [] { return ScanLibraryBinding::Instance().LibraryPath(); });
   if (!listing.libraryOpened && !ScanLibraryBinding::Instance().LoadError().empty()) {
-    err << "pellamar: the scanner library cannot be loaded: " << ScanLibraryBinding::Instance().LoadError()
-        << "\n";
+    err << "pellamar: the scanner library cannot be loaded: "
+        << ScanLibraryBinding::Instance().LoadError() << "\n";
   }
   out << (options.json ? ListingJson(listing, ProgramVersion()) : ListingTable(listing))
       << std::flush;

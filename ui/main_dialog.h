@@ -30,9 +30,9 @@ enum class WindowCommand;
 
 // The platform services of the engine and the dialog. Null or empty members mean the real ones:
 // the user's QSettings profile, the system clock, the prompts for the running platform
-// (CreatePrompts), the scanner library binding (ScanLibraryBinding), ProbeFactoryTool, the folder of the
-// running executable, a TerminalReport on standard output and standard error, and QFileDialog.
-// Given services are not owned and must outlive the dialog.
+// (CreatePrompts), the scanner library binding (ScanLibraryBinding), ProbeFactoryTool, the folder
+// of the running executable, a TerminalReport on standard output and standard error, and
+// QFileDialog. Given services are not owned and must outlive the dialog.
 struct MainDialogServices {
   MainDialogServices() = default;
   // The engine's services; the dialog's own ones as their members say.

@@ -59,7 +59,8 @@ class SequenceSession {
     profile[{"FACTORY-VERSION", "Change Product ID"}] = "Yes";
     profile[{"Recent Firmware Parts", "File1"}] = image;
     if (besideProgram) programFolder = std::filesystem::path(package12500).parent_path().string();
-    program_ = std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance(), programFolder);
+    program_ =
+        std::make_unique<DialogProgram>(profile, ScanLibraryBinding::Instance(), programFolder);
     SetSimClock(program_->clock);
   }
   ~SequenceSession() {

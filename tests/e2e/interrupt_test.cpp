@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <thread>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/program_fixture.h"

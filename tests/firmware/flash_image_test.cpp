@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <vector>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
 #include <unistd.h>
 
 namespace pellamar {

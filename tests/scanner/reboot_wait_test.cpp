@@ -31,7 +31,8 @@ class RebootTest : public EngineTest {
     entry.connectionKind = ScanLibraryBinding::Instance().scanGetHardwareType(id);
     PageBuffer page{};
     entry.macAddressText = "00-00-00-00-00-00";
-    if (QueryNetworkPage(ScanLibraryBinding::Instance(), id, page) && !ParseNetworkPage(page).macText.empty()) {
+    if (QueryNetworkPage(ScanLibraryBinding::Instance(), id, page) &&
+        !ParseNetworkPage(page).macText.empty()) {
       entry.macAddressText = ParseNetworkPage(page).macText;
     }
     ASSERT_TRUE(QueryIdentityPage(ScanLibraryBinding::Instance(), id, page));

@@ -27,7 +27,8 @@ class ScopedOwnersTest : public ::testing::Test {
     lib.ClearLog();
     return log;
   }
-  FaultyScanLibrary lib{ScanLibraryBinding::Instance()};  // never loaded here: nothing reaches a scanner
+  FaultyScanLibrary lib{
+      ScanLibraryBinding::Instance()};  // never loaded here: nothing reaches a scanner
 };
 
 TEST_F(ScopedOwnersTest, ScannerIsClosedOnAnEarlyReturnAndOnlyOnce) {

@@ -24,7 +24,8 @@ void DownloadJobTest::Search(const json& config) {
   std::unique_ptr<FaultyScanLibrary> used;
   if (faultyLibrary) {
     // The old engine goes before the library it calls.
-    used = std::exchange(faultyLibrary, std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance()));
+    used = std::exchange(faultyLibrary,
+                         std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance()));
     scanLibrary = faultyLibrary.get();
   }
   DownloadEngine& e = ResetEngine();
@@ -62,7 +63,8 @@ void DownloadJobTest::ChooseFlashImage(const std::vector<std::string>& paths) {
 }
 
 FaultyScanLibrary& DownloadJobTest::Faulty() {
-  if (!faultyLibrary) faultyLibrary = std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance());
+  if (!faultyLibrary)
+    faultyLibrary = std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance());
   scanLibrary = faultyLibrary.get();
   return *faultyLibrary;
 }

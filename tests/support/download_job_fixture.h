@@ -30,8 +30,8 @@ struct FaultyLibraryHolder {
 // and searches it into the scanner table (on the test thread, as the workers would); RunJob()
 // starts DownloadThread with StartWorker on a scanner of the table and waits for its end message.
 // The prompts answer as scripted (by default OK, and No to questions); the job's scanner library
-// is scanLibrary (the simulator through ScanLibraryBinding unless a test puts a FaultyScanLibrary there
-// before the first Search, e.g. through Faulty()).
+// is scanLibrary (the simulator through ScanLibraryBinding unless a test puts a FaultyScanLibrary
+// there before the first Search, e.g. through Faulty()).
 class DownloadJobTest : protected FaultyLibraryHolder, public EngineTest {
  protected:
   // A fresh engine, simulator and search; selectedScannerCount 1 as in the main dialog.

@@ -15,9 +15,9 @@
 namespace pellamar {
 
 // Use with TEST_F (or derive a fixture of the test file's own). Start() builds a simulator with
-// one scanner, kScannerName, on the test's virtual clock, opens it through ScanLibraryBinding as the tool
-// does and sends command 0x80 (update session). The scanner stays present when switched into
-// download mode (`reinitialises` false) unless the changes say otherwise.
+// one scanner, kScannerName, on the test's virtual clock, opens it through ScanLibraryBinding as
+// the tool does and sends command 0x80 (update session). The scanner stays present when switched
+// into download mode (`reinitialises` false) unless the changes say otherwise.
 //
 // The read helpers see the simulator's command log since the last Forget(), which Start() and
 // the Enter...Mode steps end with.

@@ -14,14 +14,16 @@ namespace pellamar {
 // Gives each test its own fleet: writes `config` (the simulator's JSON config, see
 // sim/README.md) and a fresh state file into a temporary folder, points QEL_SCAN_LIBRARY at the
 // simulator and hands the simulator these files and the clock (a VirtualClock in tool tests;
-// null for the real clock). The fleet is built at the next scanOpenLib, by ScanLibraryBinding or directly.
+// null for the real clock). The fleet is built at the next scanOpenLib, by ScanLibraryBinding or
+// directly.
 //
 // The simulator stays loaded for the whole process through a handle of the fixture's own, so its
-// controls and its state survive ScanLibraryBinding's scanCloseLib. One SimFixture at a time; create and
-// destroy it on the test thread while no worker runs. The clock must outlive the fixture.
+// controls and its state survive ScanLibraryBinding's scanCloseLib. One SimFixture at a time;
+// create and destroy it on the test thread while no worker runs. The clock must outlive the
+// fixture.
 //
-// The destructor closes the library (through ScanLibraryBinding when it is loaded), detaches the clock and
-// removes the folder.
+// The destructor closes the library (through ScanLibraryBinding when it is loaded), detaches the
+// clock and removes the folder.
 class SimFixture {
  public:
   explicit SimFixture(nlohmann::json config = Config({Scanner("scanner-1")}), Clock* clock = nullptr);
@@ -68,11 +70,13 @@ class SimFixture {
   std::string WritePackage(const std::string& subfolder = "package",
                            const nlohmann::json& layout = nlohmann::json::object()) const;
 
-  // Through ScanLibraryBinding, as the tool does: opens the library and the first scanner it enumerates, and
-  // stores that scanner's id in *id. False, with a test failure naming the step, when a step fails.
+  // Through ScanLibraryBinding, as the tool does: opens the library and the first scanner it
+  // enumerates, and stores that scanner's id in *id. False, with a test failure naming the step,
+  // when a step fails.
   bool OpenFirstScanner(int32_t* id) const;
-  // Through ScanLibraryBinding: writes the command record {0, second} to buffer `bufferId` of scanner `id`
-  // (0x80 starts an update session, 0x86 download mode, 0x83 a reboot). True when accepted.
+  // Through ScanLibraryBinding: writes the command record {0, second} to buffer `bufferId` of
+  // scanner `id` (0x80 starts an update session, 0x86 download mode, 0x83 a reboot). True when
+  // accepted.
   bool Command(int32_t id, int32_t bufferId, uint8_t second = 0) const;
 
   // An entry point or control of the simulator; null when absent.
