@@ -97,6 +97,9 @@ SimFixture::SimFixture(nlohmann::json config, Clock* clock) {
   setenv(kScanLibraryVariable, PELLAMAR_SIM_LIBRARY, 1);
   Function<qelSimSetClock_fn>("qelSimSetClock")(clock != nullptr ? &ClockNow : nullptr, clock);
   EXPECT_EQ(Function<qelSimUseFiles_fn>("qelSimUseFiles")(configPath_.c_str(), statePath_.c_str()), 0);
+  // The simulator stays loaded for the whole process: the calls of earlier fleets are not this
+  // fleet's, and a log that only grows makes every later Describe slower.
+  ClearLog();
 }
 
 SimFixture::~SimFixture() {

@@ -13,9 +13,9 @@ namespace pellamar {
 
 // Gives each test its own fleet: writes `config` (the simulator's JSON config, see
 // sim/README.md) and a fresh state file into a temporary folder, points QEL_SCAN_LIBRARY at the
-// simulator and hands the simulator these files and the clock (a VirtualClock in tool tests;
-// null for the real clock). The fleet is built at the next scanOpenLib, by ScanLibraryBinding or
-// directly.
+// simulator, empties its command log and hands the simulator these files and the clock (a
+// VirtualClock in tool tests; null for the real clock). The fleet is built at the next
+// scanOpenLib, by ScanLibraryBinding or directly.
 //
 // The simulator stays loaded for the whole process through a handle of the fixture's own, so its
 // controls and its state survive ScanLibraryBinding's scanCloseLib. One SimFixture at a time;
