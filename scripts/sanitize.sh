@@ -36,6 +36,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPELLAMAR_SANITIZE="$sanitize" 
 cmake --build "$build" -j"$jobs"
 
 export QT_QPA_PLATFORM=offscreen
+# The property tests run half their cases here, with the same seeds: they are the slowest tests
+# under the sanitizers, and the plain run has checked every case already.
+export PELLAMAR_PROPERTY_PERCENT="${PELLAMAR_PROPERTY_PERCENT:-50}"
 runner=()
 if [ "$kind" = thread ]; then
   # Qt and GLib are not instrumented; the file names only those libraries (see its comments).

@@ -1,5 +1,6 @@
 #include "support/property_runs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -24,8 +25,10 @@ uint64_t FromEnvironment(const char* name, uint64_t fallback) {
 
 PropertyRun PropertyRunFor(int defaultCount, uint64_t defaultSeed) {
   PropertyRun run{defaultCount, defaultSeed};
-  run.count = static_cast<int>(FromEnvironment("PELLAMAR_PROPERTY_COUNT",
-                                               static_cast<uint64_t>(defaultCount)));
+  // A share of the fixed count, for the slower sanitized builds; an explicit count wins.
+  const uint64_t percent = FromEnvironment("PELLAMAR_PROPERTY_PERCENT", 100);
+  const uint64_t share = std::max<uint64_t>(1, static_cast<uint64_t>(defaultCount) * percent / 100);
+  run.count = static_cast<int>(FromEnvironment("PELLAMAR_PROPERTY_COUNT", share));
   const char* seed = std::getenv("PELLAMAR_PROPERTY_SEED");
   if (seed != nullptr && std::string(seed) == "fresh") {
     run.seed = std::random_device{}() ^

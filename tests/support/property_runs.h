@@ -1,7 +1,8 @@
 // Runs a RapidCheck property as part of a GoogleTest test with a fixed seed and number of cases,
 // unless the environment asks for another: PELLAMAR_PROPERTY_COUNT (cases) and
 // PELLAMAR_PROPERTY_SEED (a number, or "fresh" for a seed of the moment, printed) are what
-// scripts/explore.sh sets for long explorations.
+// scripts/explore.sh sets for long explorations. PELLAMAR_PROPERTY_PERCENT runs that share of the
+// fixed number of cases (scripts/sanitize.sh sets 50: the same seeds, the first half of the cases).
 #pragma once
 
 #include <gtest/gtest.h>
