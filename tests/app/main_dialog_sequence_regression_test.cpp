@@ -10,10 +10,9 @@
 namespace pellamar::test {
 namespace {
 
-FleetScanner Scanner(int connection, int build, bool reinitialises,
-                     const std::string& name = "scanner-1") {
+FleetScanner Scanner(int connection, int build, bool reinitialises) {
   FleetScanner scanner;
-  scanner.name = name;
+  scanner.name = "scanner-1";
   scanner.connection = connection;
   scanner.build = build;
   scanner.reinitialises = reinitialises;

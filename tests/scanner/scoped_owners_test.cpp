@@ -27,8 +27,8 @@ class ScopedOwnersTest : public ::testing::Test {
     lib.ClearLog();
     return log;
   }
-  FaultyScanLibrary lib{
-      ScanLibraryBinding::Instance()};  // never loaded here: nothing reaches a scanner
+  // Never loaded here: nothing reaches a scanner.
+  FaultyScanLibrary lib{ScanLibraryBinding::Instance()};
 };
 
 TEST_F(ScopedOwnersTest, ScannerIsClosedOnAnEarlyReturnAndOnlyOnce) {

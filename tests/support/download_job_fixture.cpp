@@ -63,8 +63,9 @@ void DownloadJobTest::ChooseFlashImage(const std::vector<std::string>& paths) {
 }
 
 FaultyScanLibrary& DownloadJobTest::Faulty() {
-  if (!faultyLibrary)
+  if (!faultyLibrary) {
     faultyLibrary = std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance());
+  }
   scanLibrary = faultyLibrary.get();
   return *faultyLibrary;
 }
