@@ -27,7 +27,7 @@ bool Write(ScanLibrary& lib, int32_t scannerId, const uint8_t* data, size_t leng
 }  // namespace
 
 int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
-                  int32_t* cancelled) {
+                  int32_t* cancelled, JobChanges* changes) {
   const int32_t count = std::clamp(engine.dataFileCount, 0, kMaxFiles);
   for (int32_t i = 0; i < count; ++i) {
     const std::string& path = engine.dataFiles[static_cast<size_t>(i)];
@@ -45,6 +45,7 @@ int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer
       engine.messageText = "Write Error!";
       return 0;
     }
+    if (changes != nullptr) changes->dataFiles = true;
     MeteredTransfer meter(engine.transferMeter, engine.clock(), size);
     for (size_t n = file.Read(workBuffer, kChunkSize); n > 0;
          n = file.Read(workBuffer, kChunkSize)) {

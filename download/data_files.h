@@ -12,7 +12,9 @@ namespace pellamar {
 // last '/' or '\', as 8-bit text without a terminating zero), its content in chunks, then reads the
 // device status. 1 = all sent, or cancelled (then *cancelled = 1; cancelled may be null); 0 =
 // failed with messageText set. Cancelling is polled before each chunk but never switched on here.
+// changes->dataFiles is set once the scanner accepted a file's name: it keeps even a file cut
+// short (changes may be null).
 int SendDataFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
-                  int32_t* cancelled);
+                  int32_t* cancelled, JobChanges* changes = nullptr);
 
 }  // namespace pellamar

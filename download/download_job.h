@@ -8,15 +8,12 @@
 
 #include "download/job_history.h"
 #include "engine/download_engine.h"
+#include "engine/job_outcome.h"
 #include "scanner/scoped_owners.h"
 
 namespace pellamar {
 
-// What the end report carries: UM_DOWNLOAD_DONE's wparam and lparam.
-struct JobReport {
-  int32_t searchAgain = 0;
-  uint8_t outcome = 0;
-};
+inline constexpr const char* kRebootCancelledText = "Reboot cancelled (scanner will still reboot).";
 
 // Download thread only; one object per job. The end phase releases everything explicitly, in its
 // own order; the scoped owners give back whatever an unusual way out left held when the object
@@ -24,20 +21,25 @@ struct JobReport {
 class DownloadJob {
  public:
   explicit DownloadJob(DownloadEngine& engine);
-  // The whole job up to and including its end phase and the release of the library lock.
-  JobReport Run();
+  // The whole job up to and including its end phase and the release of the library lock; its
+  // outcome, made from what the scanner reported.
+  JobOutcome Run();
 
  private:
-  // Where a step sends the job next.
+  // Where a step sends the job next. The exits decide what the window shows; the ending the
+  // outcome reports is set where the job decides it (SetEnding), else by the exit taken.
   enum class Next { Go, EndPhase, ErrorExit, FwErrorExit, CancelExit };
 
+  Next CheckFiles();
   Next Open();
   Next MaintenanceStep();
   Next ServiceJobResult(int result);
   Next Download();
+  Next CheckImage();
   Next EnterDownloadMode();
   Next Transfer();
   Next RebootAndConfirm();
+  Next RestoreFlashImageIdentity();
 
   void Exit(Next next);
   void ErrorExit();
@@ -54,6 +56,12 @@ class DownloadJob {
   // The build the job left the scanner on, when known.
   std::optional<std::string> BuildAfter() const;
 
+  // The ending a way to the end phase has decided, with the text it ended with.
+  void SetEnding(JobEnding ending, std::string text = {});
+  // The outcome as the job started: its kind, the scanner and its build.
+  void StartOutcome();
+  void FinishOutcome();
+
   DownloadEngine& engine_;
   ScanLibrary& lib_;
   std::vector<uint8_t> work_;
@@ -67,9 +75,13 @@ class DownloadJob {
   uint8_t partCount_ = 0;
   uint32_t bootTime_ = 0;
   int32_t searchAgain_ = 0;
-  uint8_t outcome_ = 0;
   bool downloadModeCommanded_ = false;
   std::optional<std::string> buildAfterReboot_;
+
+  // The step under way: a failure fails there.
+  JobStep step_ = JobStep::kOpen;
+  std::optional<JobEnding> ending_;
+  JobOutcome outcome_;
 
   // Destroyed in reverse order, as the end phase releases: the unit, then the scanner, then the
   // library lock.

@@ -41,17 +41,21 @@ void DownloadJob::ErrorExit() {
     engine_.prompts().MessageBox(engine_.messageText, "", PromptIcon::Error, PromptButtons::Ok);
   }
   SendToWindow(engine_, UM_SHOW_MESSAGE, 1);
-  // The wizard tells a failure from a cancel; automatic mode has one exit code for both.
-  if (engine_.wizardMode) outcome_ = kJobFailed;
-  if (engine_.automaticMode) outcome_ = kJobCancelled;
+  SetEnding(JobEnding::kFailed, engine_.messageText);
   transferStarted_ = false;  // an error never reboots; a changed setting still does
   EndPhase();
 }
 
 void DownloadJob::CancelExit() {
   ShowMessage(engine_, "Download cancelled!", 1);
-  searchAgain_ = 0;
-  outcome_ = kJobCancelled;
+  // A scanner whose firmware the job changed before the cancel (a flash image part installed)
+  // is searched again; the way there decided the ending already when the job was refused or
+  // declined.
+  searchAgain_ = outcome_.changes.firmware ? 1 : 0;
+  if (!ending_) {
+    SetEnding(outcome_.changed() ? JobEnding::kCancelledAfterChange : JobEnding::kCancelled);
+  }
+  if (outcome_.text.empty()) outcome_.text = "Download cancelled!";
   EndPhase();  // a transfer that had started still ends with a reboot
 }
 
@@ -60,11 +64,13 @@ void DownloadJob::EndPhase() {
   unit_.Release();
   if (transferStarted_ || rebootRequired_) RebootInEndPhase();
   // The reboot wait may have left the scanner closed; only what is open is closed.
-  if (engine_.scannerOpen && engine_.maintenanceJob == 0) Command(kCommandSession);
+  if (engine_.scannerOpen && !IsServiceJob(engine_.job)) Command(kCommandSession);
   scanner_.Close();
 }
 
 void DownloadJob::RebootInEndPhase() {
+  enum class Restart { kBack, kCancelled, kFailed };
+  Restart restart = Restart::kFailed;
   SendToWindow(engine_, UM_ENABLE_CANCEL, 0);
   if (!Command(kCommandReboot)) {
     engine_.messageText = FwErrorText();
@@ -75,17 +81,31 @@ void DownloadJob::RebootInEndPhase() {
         if (ReadDeviceStatus(work_.data(), engine_, id_, "")) {
           NoteBuildAfterReboot();
           engine_.messageText = "Reboot completed successfully.";
+          restart = Restart::kBack;
         }
         break;
       case kRebootCancelled:
-        engine_.messageText = "Reboot cancelled (scanner will still reboot).";
+        engine_.messageText = kRebootCancelledText;
+        restart = Restart::kCancelled;
         break;
       default:
         break;  // "Reboot time-out!" stays
     }
   }
   SendToWindow(engine_, UM_SHOW_MESSAGE, 1);
-}
 
+  // A job that meant to leave the scanner running depends on this restart; a failed or
+  // cancelled job stays what it was.
+  const bool meantToRun =
+      ending_ == JobEnding::kCompleted || ending_ == JobEnding::kNothingToDo;
+  if (!meantToRun || restart == Restart::kBack) return;
+  step_ = JobStep::kRestart;
+  if (restart == Restart::kCancelled) {
+    SetEnding(outcome_.changed() ? JobEnding::kCancelledAfterChange : JobEnding::kCancelled,
+              engine_.messageText);
+  } else {
+    SetEnding(JobEnding::kFailed, engine_.messageText);
+  }
+}
 
 }  // namespace pellamar

@@ -8,15 +8,17 @@
 namespace pellamar {
 
 int DownloadThread(DownloadEngine& engine) {
-  JobReport report;
+  JobOutcome outcome;
   {
     // The job, its work buffer and its scoped owners are gone before the engine is idle.
     DownloadJob job(engine);
-    report = job.Run();
+    outcome = job.Run();
   }
   // Also before idle: the reset writes the engine's overall progress mark.
   PostOverallProgress(engine, 0, 0);
-  FinishWorker(engine, UM_DOWNLOAD_DONE, static_cast<WParam>(report.searchAgain), report.outcome);
+  const WParam searchAgain = outcome.searchAgain ? 1 : 0;
+  engine.jobOutcome = std::move(outcome);
+  FinishWorker(engine, UM_DOWNLOAD_DONE, searchAgain, 0);
   return 0;
 }
 

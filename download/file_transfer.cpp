@@ -134,7 +134,7 @@ int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCoun
 }
 
 int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
-                    int32_t* cancelled) {
+                    int32_t* cancelled, JobChanges* changes) {
   SendToWindow(engine, UM_ENABLE_CANCEL, 1);
   if (CancelRequested(engine)) {
     SetCancelled(cancelled);
@@ -160,7 +160,7 @@ int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuff
       SetCancelled(cancelled);
       return 1;
     }
-    if (engine.FlashImageJob() && InstallParts(engine, scannerId, 1) == 0) return 0;
+    if (engine.FlashImageJob() && InstallParts(engine, scannerId, 1, changes) == 0) return 0;
     engine.transferFileNumber += 1;
   }
   return 1;

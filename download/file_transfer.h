@@ -28,8 +28,9 @@ int SendPackageParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCoun
                      uint8_t* workBuffer, int32_t* cancelled);
 
 // Sends fwPartFiles in order; in a flash image job (FlashImageJob) each part is installed before
-// the next is sent.
+// the next is sent, and changes->firmware is set once an installation has begun (changes may be
+// null).
 int SendFwPartFiles(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuffer,
-                    int32_t* cancelled);
+                    int32_t* cancelled, JobChanges* changes = nullptr);
 
 }  // namespace pellamar

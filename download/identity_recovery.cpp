@@ -44,7 +44,8 @@ bool RecoverIdentityFromHistory(DownloadEngine& engine) {
   const auto newestWith = [&](auto has) -> const UpdateRecord* {
     for (const UpdateRecord& record : records) {
       if (!RecordIsOf(record, entry) || !has(record)) continue;
-      return record.job == "flash image" && record.result != "done" ? &record : nullptr;
+      const bool completed = record.result == "done" || record.result == "completed";
+      return record.job == "flash image" && !completed ? &record : nullptr;
     }
     return nullptr;
   };

@@ -32,7 +32,8 @@ void ShowInstalling(DownloadEngine& engine, int part, int partCount) {
 
 }  // namespace
 
-int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount) {
+int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount,
+                 JobChanges* changes) {
   Clock& clock = engine.clock();
   SendToWindow(engine, UM_ENABLE_CANCEL, 0);
   ShowInstalling(engine, 1, partCount);
@@ -43,6 +44,7 @@ int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount) {
     engine.messageText = "Installation error!";
     return 0;
   }
+  if (changes != nullptr) changes->firmware = true;
 
   uint8_t currentPart = 0;
   uint8_t lastPercent = 0;

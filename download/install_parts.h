@@ -11,7 +11,9 @@ namespace pellamar {
 // through the engine's clock until the scanner leaves the installing state. Fails after 30 seconds
 // without a change of the reported part percent, or, when the scanner reports no progress, after
 // 900 seconds per part. Cancelling is switched off and not polled. 1 = installed; 0 = failed with
-// messageText set.
-int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount);
+// messageText set. changes->firmware is set once the scanner accepted the installation command,
+// also when the installation then fails (changes may be null).
+int InstallParts(DownloadEngine& engine, int32_t scannerId, uint8_t partCount,
+                 JobChanges* changes = nullptr);
 
 }  // namespace pellamar

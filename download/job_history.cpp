@@ -13,6 +13,7 @@
 #include "engine/notify.h"
 #include "platform/program_version.h"
 #include "scanner/scanner_key.h"
+#include "service/service_jobs.h"
 
 namespace pellamar {
 
@@ -48,28 +49,18 @@ json Files(const std::array<std::string, kMaxFiles>& files, int32_t count) {
   return list;
 }
 
-const char* EndingName(JobEnding ending) {
-  switch (ending) {
-    case JobEnding::kDone: return "done";
-    case JobEnding::kFailed: return "failed";
-    case JobEnding::kCancelled: return "cancelled";
-  }
-  return "failed";
-}
-
 }  // namespace
 
-std::string JobKindName(const DownloadEngine& engine) {
-  switch (engine.maintenanceJob) {
-    case 1: return "model settings";
-    case 2: return "product identity";
-    case 3: return "erase parameter blocks";
+std::string JobKindName(JobKind kind) {
+  switch (kind) {
+    case JobKind::kPackage: return "package";
+    case JobKind::kPartFiles: return "part files";
+    case JobKind::kFlashImage: return "flash image";
+    case JobKind::kDataFiles: return "data files";
     default: break;
   }
-  if (engine.dataFilesJob) return "data files";
-  if (engine.FlashImageJob()) return "flash image";
-  if (engine.fwPartsJob) return "part files";
-  return "package";
+  const ServiceJob* job = FindServiceJob(kind);
+  return job != nullptr ? job->historyName : "service job";
 }
 
 void JobHistory::Started() {
@@ -80,7 +71,7 @@ void JobHistory::Started() {
                {"id", id_},
                {"time", WallTime()},
                {"version", ProgramVersion()},
-               {"job", JobKindName(engine_)},
+               {"job", JobKindName(engine_.job)},
                {"scanner",
                 {{"name", entry.productName},
                  {"connection", entry.connectionKind},
@@ -89,11 +80,11 @@ void JobHistory::Started() {
                  {"ipAddress", IpAddressOf(entry)},
                  {"hostName", HostNameOf(entry)}}},
                {"buildBefore", entry.build}};
-  if (engine_.dataFilesJob) {
+  if (engine_.job == JobKind::kDataFiles) {
     line["files"] = Files(engine_.dataFiles, engine_.dataFileCount);
-  } else if (engine_.fwPartsJob && engine_.maintenanceJob == 0) {
+  } else if (IsPartFilesJob(engine_.job)) {
     line["files"] = Files(engine_.fwPartFiles, engine_.fwPartCount);
-  } else if (engine_.maintenanceJob == 0) {
+  } else if (engine_.job == JobKind::kPackage) {
     // An empty folder is the current one; the history names it wherever it is read.
     std::error_code failed;
     std::string folder =
@@ -108,14 +99,16 @@ void JobHistory::Started() {
   Append(line.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-void JobHistory::Ended(JobEnding ending, const std::optional<std::string>& buildAfter) {
+void JobHistory::Ended(const JobOutcome& outcome) {
   if (engine_.env.history == nullptr || id_.empty()) return;
   json line = {{"event", "end"},
                {"id", id_},
                {"time", WallTime()},
-               {"result", EndingName(ending)},
-               {"text", engine_.messageText},
-               {"buildAfter", buildAfter ? json(*buildAfter) : json(nullptr)}};
+               {"result", JobEndingName(outcome.ending)},
+               {"changed", outcome.changed()},
+               {"text", outcome.text},
+               {"buildAfter", outcome.buildAfter ? json(*outcome.buildAfter) : json(nullptr)}};
+  if (outcome.step != JobStep::kNone) line["step"] = JobStepName(outcome.step);
   Append(line.dump(-1, ' ', false, json::error_handler_t::replace));
   id_.clear();
 }

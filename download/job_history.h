@@ -7,11 +7,9 @@
 #include <string>
 
 #include "engine/download_engine.h"
+#include "engine/job_outcome.h"
 
 namespace pellamar {
-
-// How a job ended, as the history records it.
-enum class JobEnding { kDone, kFailed, kCancelled };
 
 // Download thread; one object per job. Does nothing when the engine has no history.
 class JobHistory {
@@ -21,9 +19,10 @@ class JobHistory {
   // Records the job the engine is about to run on its selected scanner. A history that cannot be
   // written is said in the message area; the job goes on.
   void Started();
-  // Records the end: how it ended, the final text (messageText) and the scanner's build after the
+  // Records the end as the outcome tells it: how it ended, whether it changed the scanner, its
+  // text, the step a job that did not complete stopped at, and the scanner's build after the
   // job when known.
-  void Ended(JobEnding ending, const std::optional<std::string>& buildAfter);
+  void Ended(const JobOutcome& outcome);
 
  private:
   void Append(const std::string& line);
@@ -32,8 +31,8 @@ class JobHistory {
   std::string id_;
 };
 
-// The job kind as the history names it: "package", "part files", "flash image", "data files",
-// "model settings", "product identity" or "erase parameter blocks".
-std::string JobKindName(const DownloadEngine& engine);
+// The job kind as the history names it: "package", "part files", "flash image", "data files", or
+// the service job's name ("model settings", "product identity", "erase parameter blocks").
+std::string JobKindName(JobKind kind);
 
 }  // namespace pellamar

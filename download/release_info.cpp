@@ -56,7 +56,7 @@ int SendReleaseInfo(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuff
   ShowMessage(engine, "Get device information ...", 1);
 
   const std::string folder =
-      engine.fwPartsJob != 0 ? PathFolder(engine.fwPartFiles[0]) : engine.packageFolder;
+      IsPartFilesJob(engine.job) ? PathFolder(engine.fwPartFiles[0]) : engine.packageFolder;
   TextFileReader reader;
   if (reader.Open(folder + kReleaseInfoName)) {
     ScanLibrary& lib = engine.scanLib();
@@ -69,7 +69,7 @@ int SendReleaseInfo(DownloadEngine& engine, int32_t scannerId, uint8_t* workBuff
       }
     }
     reader.Close();
-  } else if (engine.fwPartsJob == 0) {
+  } else if (!IsPartFilesJob(engine.job)) {
     engine.messageText = "Can't find 'release.nfo' file!";
     return 0;
   }

@@ -60,12 +60,16 @@ bool StartFromJson(const json& line, UpdateRecord& record) {
 
 bool EndInto(const json& line, UpdateRecord& record) {
   const std::string result = Text(line, "result");
-  if (result != "done" && result != "failed" && result != "cancelled") return false;
+  // The results of older programs stay readable.
+  if (result != "done" && !JobEndingNamed(result)) return false;
   record.result = result;
   record.endTime = Text(line, "time");
   record.text = Text(line, "text");
+  record.step = Text(line, "step");
   const auto after = line.find("buildAfter");
   if (after != line.end() && after->is_string()) record.buildAfter = after->get<std::string>();
+  const auto changed = line.find("changed");
+  if (changed != line.end() && changed->is_boolean()) record.changed = changed->get<bool>();
   return true;
 }
 

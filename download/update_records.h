@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/job_outcome.h"
 #include "engine/scanner_entry.h"
 #include "platform/update_history.h"
 
@@ -25,11 +26,16 @@ struct UpdateRecord {
   std::string buildBefore;
   std::string package;             // package jobs
   std::vector<std::string> files;  // part and data file jobs
-  // "done", "failed", "cancelled", or "interrupted" when the start has no end.
+  // How the job ended (JobEndingName: "completed", "nothing to do", "declined", "cancelled",
+  // "cancelled after change", "incomplete", "failed"; older programs wrote "done", "failed" and
+  // "cancelled"), or "interrupted" when the start has no end.
   std::string result = "interrupted";
   std::string endTime;
   std::string text;                       // the final text
   std::optional<std::string> buildAfter;  // when known
+  std::optional<bool> changed;            // whether the job changed the scanner; older records
+                                          // do not tell
+  std::string step;                       // where a failed job failed, when recorded
   bool interrupted() const { return result == "interrupted"; }
 };
 

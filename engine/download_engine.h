@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/job_kind.h"
+#include "engine/job_outcome.h"
 #include "engine/scan_library.h"
 #include "engine/scanner_entry.h"
 #include "engine/transfer_meter.h"
@@ -80,15 +82,12 @@ class DownloadEngine {
   int32_t dataFileCount = 0;
   int32_t scannerCount = 0;
   int32_t selectedScanner = -1;
-  int32_t maintenanceJob = 0;
   int32_t dialogState = kStateIdle;
   int32_t selectedScannerCount = 0;
   int32_t scannerOrdinal = 0;
   int32_t libraryOpen = 0;
   int32_t scannerOpen = 0;
   int32_t packageBesideProgram = 0;
-  int32_t fwPartsJob = 0;
-  int32_t dataFilesJob = 0;
   int32_t fwPartsEnabled = 0;
   int32_t productIdEnabled = 0;
   int32_t automaticMode = 0;
@@ -117,14 +116,19 @@ class DownloadEngine {
   // The thread of the last worker started (see engine/worker.h).
   std::thread workerThread;
 
-  // The job being started sends a flash image: a download of part files (not a service job, not
-  // data files) among which a flash image was chosen. Only such a job checks the image, installs
-  // its parts one by one, restores the scanner's identity, and finds the rebooted scanner by its
+  // The kind of the next download job. Written by the user interface before it starts the
+  // download worker and set back to kPackage after the job's end message.
+  JobKind job = JobKind::kPackage;
+
+  // What the last download job did. Written by the download worker before it signals idle, read
+  // by the window that started it in the job's end message (UM_DOWNLOAD_DONE).
+  JobOutcome jobOutcome;
+
+  // The job being started sends a flash image. Only such a job checks the image, installs its
+  // parts one by one, restores the scanner's identity, and finds the rebooted scanner by its
   // identity or by the erased one an installed image leaves; flashImageMode alone changes no
   // other job.
-  bool FlashImageJob() const {
-    return maintenanceJob == 0 && dataFilesJob == 0 && fwPartsJob != 0 && flashImageMode != 0;
-  }
+  bool FlashImageJob() const { return job == JobKind::kFlashImage; }
 
   // The selected scanner's entry; selectedScanner must index a valid slot.
   ScannerEntry& SelectedEntry() { return scanners.at(static_cast<size_t>(selectedScanner)); }

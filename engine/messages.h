@@ -36,15 +36,13 @@ constexpr uint32_t UM_START_SEARCH = 1025;
 constexpr uint32_t UM_SEARCH_DONE = 1026;
 
 // wparam: nonzero when the scanners must be searched again (the job rebooted or changed the
-// scanner). lparam: a JobOutcome (download/download_thread.h): 0 done (also a failure in the main
-// dialog, whose error box has been shown), 1 cancelled or refused (also every unsuccessful job in
-// automatic mode), 2 failed in wizard mode.
+// scanner). lparam: 0. What the job did is the engine's jobOutcome (engine/job_outcome.h), which
+// the worker wrote before it signalled idle.
 // Posted by DownloadThread at its end; the ready page posts (0, 0) to itself when no chosen scanner
 // is left.
-// Handled by the main dialog (any nonzero lparam is a failed job; clears the job fields, then
-// searches again, selects the scanner again or, after a failure, empties the list; automatic mode
-// ends with 0 or 1), the download page (next scanner or a repeat pass, cancelled, or failed) and
-// the ready page (shows the result page; parameters unused).
+// Handled by the main dialog (clears the job, then searches again, selects the scanner again or,
+// after a cancel, empties the list), the download page (next scanner or a repeat pass, cancelled,
+// or failed) and the ready page (shows the result page; parameters unused).
 constexpr uint32_t UM_DOWNLOAD_DONE = 1027;
 
 // wparam: percent 0 to 100 of the current step. lparam: nonzero when the overall bar follows too.

@@ -73,9 +73,10 @@ void RebootForChangedSettings(DownloadEngine& engine, int32_t settingsChanged,
 
 }  // namespace
 
-int CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/, const uint8_t* status,
-                         int32_t settingsChanged, int32_t* versionResult, int32_t* rebootRequired) {
-  if (engine.wizardMode != 0) return 1;
+VersionDecision CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/,
+                                     const uint8_t* status, int32_t settingsChanged,
+                                     int32_t* versionResult, int32_t* rebootRequired) {
+  if (engine.wizardMode != 0) return VersionDecision::kDownload;
 
   const DeviceStatus record(status);
   std::string scannerText = BuildText("Scanner has build :\t", record.scannerBuild(),
@@ -90,7 +91,7 @@ int CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/, const ui
   switch (verdict) {
     case kFirmwareSame:
       engine.messageText += "Scanner is already updated with selected firmware.";
-      if (automatic) return 0;
+      if (automatic) return VersionDecision::kNothingToDo;
       Set(versionResult);
       break;
     case kFirmwareOlder:
@@ -98,7 +99,7 @@ int CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/, const ui
       break;
     case kFirmwareNewer:
       engine.messageText += "Scanner has newer firmware.";
-      if (automatic && engine.overwriteNewer == 0) return 0;
+      if (automatic && engine.overwriteNewer == 0) return VersionDecision::kNothingToDo;
       break;
     case kFirmwareIncomplete:
       engine.messageText += "Scanner has incomplete firmware.";
@@ -108,35 +109,35 @@ int CheckFirmwareVersion(DownloadEngine& engine, int32_t /*scannerId*/, const ui
       break;
     default:
       engine.messageText = "Unknown firmware status (" + std::to_string(verdict) + ")!";
-      return -1;
+      return VersionDecision::kFailed;
   }
 
   if (automatic) {
     SendToWindow(engine, UM_SHOW_MESSAGE, 0);
-    return 1;
+    return VersionDecision::kDownload;
   }
   if (verdict == kFirmwareSame) {
     Inform(engine, engine.messageText);
     RebootForChangedSettings(engine, settingsChanged, versionResult, rebootRequired);
-    return 0;
+    return VersionDecision::kNothingToDo;
   }
 
   engine.messageText += "\r\n\r\nDo you want to update ?";
   if (!Ask(engine, engine.messageText)) {
     ShowMessage(engine, "", 0);
     RebootForChangedSettings(engine, settingsChanged, versionResult, rebootRequired);
-    return 0;
+    return VersionDecision::kDeclined;
   }
   if (record.factoryReset()) {
     engine.messageText = kFactoryDefaultsText;
     if (!Ask(engine, engine.messageText)) {
       ShowMessage(engine, "", 0);
-      return 0;
+      return VersionDecision::kDeclined;
     }
   }
   engine.messageText = kWarningText;
   Inform(engine, engine.messageText);
-  return 1;
+  return VersionDecision::kDownload;
 }
 
 }  // namespace pellamar

@@ -17,7 +17,7 @@ void Progress(DownloadEngine& engine, WParam percent) {
   PostToWindow(engine, UM_PROGRESS, percent, 1);
 }
 
-int Erase(DownloadEngine& engine, int32_t scannerId) {
+int Erase(DownloadEngine& engine, int32_t scannerId, JobChanges* changes) {
   ScanLibrary& lib = engine.scanLib();
   // An open of its own for the erase; the job's open stays as it is.
   if (lib.scanOpenScanner(scannerId) != 0) {
@@ -32,6 +32,7 @@ int Erase(DownloadEngine& engine, int32_t scannerId) {
     engine.messageText = "Unable to erase parameter blocks!";
     return -1;
   }
+  if (changes != nullptr) changes->erased = true;
 
   Progress(engine, 50);
   ShowMessage(engine, "Erasing profiles...", 0);
@@ -46,14 +47,14 @@ int Erase(DownloadEngine& engine, int32_t scannerId) {
 
 }  // namespace
 
-int EraseParameterBlocks(DownloadEngine& engine, int32_t scannerId) {
+int EraseParameterBlocks(DownloadEngine& engine, int32_t scannerId, JobChanges* changes) {
   Progress(engine, 0);
   if (engine.prompts().MessageBox("Do you want to erase the parameter blocks and profiles ?", "",
                                   PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
     Progress(engine, 0);
-    return 0;
+    return -2;
   }
-  const int result = Erase(engine, scannerId);
+  const int result = Erase(engine, scannerId, changes);
   Progress(engine, 0);
   return result;
 }

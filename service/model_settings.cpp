@@ -111,7 +111,8 @@ ModelSettingsForm FormFromRecord(const DownloadEngine& engine, const ScannerEntr
                                  const std::string& productId8, const std::string& macText) {
   ModelSettingsForm form;
   form.keyboardSwitch = Cp1252ToUtf8(Piece(productId8, 0, 2));
-  form.keyboardSwitchEnabled = engine.maintenanceJob != 0 || form.keyboardSwitch == "00";
+  form.keyboardSwitchEnabled =
+      engine.job == JobKind::kModelSettings || form.keyboardSwitch == "00";
   form.macAddress = EqualsIgnoringCase(macText, kUnsetMacText) ? std::string() : macText;
   form.macAddressEnabled = macText != kNoneText;
   if (entry.boardLetter != 0) {
@@ -198,7 +199,7 @@ bool NormalizeMacAddress(const ScannerEntry& entry, std::string& text,
   });
 }
 
-int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId) {
+int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId, JobChanges* changes) {
   ScanLibrary& lib = engine.scanLib();
   std::array<uint8_t, kModelWriteSize> record{};
   std::memcpy(record.data(), kModelTag, kTagLength);
@@ -209,8 +210,8 @@ int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId) {
   const auto* idField = record.data() + kProductIdAt;
   const auto* idEnd = std::find(idField, idField + kProductIdRoom, 0);
   const std::string productId8(idField, idEnd);
-  // During a firmware download only a scanner whose model is unset (keyboard switch only) asks.
-  if (engine.maintenanceJob == 0 && productId8.size() != 2) return 0;
+  // In any other job only a scanner whose model is unset (keyboard switch only) asks.
+  if (engine.job != JobKind::kModelSettings && productId8.size() != 2) return 0;
 
   ScannerEntry& entry = engine.SelectedEntry();
   ModelSettingsForm form = FormFromRecord(engine, entry, productId8,
@@ -241,6 +242,7 @@ int ChangeModelSettings(DownloadEngine& engine, int32_t scannerId) {
     engine.messageText = "Write Product ID Error (" + LastAscText(lib, scannerId) + ")!";
     return -1;
   }
+  if (changes != nullptr) changes->settings = true;
 
   if (form.macAddressEnabled) {
     const MacAddressRecord macRecord =

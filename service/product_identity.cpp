@@ -110,7 +110,7 @@ std::vector<uint8_t> VendorRecord(const std::string& vendorText, size_t entrySiz
 
 }  // namespace
 
-int ChangeProductIdentity(DownloadEngine& engine, int32_t scannerId) {
+int ChangeProductIdentity(DownloadEngine& engine, int32_t scannerId, JobChanges* changes) {
   VendorList list;
   if (!ReadVendorList(engine, scannerId, list)) return -1;
 
@@ -133,17 +133,22 @@ int ChangeProductIdentity(DownloadEngine& engine, int32_t scannerId) {
       return -1;
     }
     vendorWritten = true;
+    if (changes != nullptr) changes->identity = true;
   }
 
   const bool serialChanged = form.serialNumber.empty() ? entry.serialNumber != kNoneText
                                                        : form.serialNumber != entry.serialNumber;
   if (!serialChanged) return vendorWritten ? 1 : 0;
-  if (WriteSerialNumber(engine, scannerId, form.serialNumber) == 1) return 1;
+  bool accepted = false;
+  const int written = WriteSerialNumber(engine, scannerId, form.serialNumber, &accepted);
+  if (accepted && changes != nullptr) changes->identity = true;
+  if (written == 1) return 1;
   engine.messageText = "Unable to write serial information (" + LastAscText(lib, scannerId) + ")!";
   return -1;
 }
 
-int WriteSerialNumber(DownloadEngine& engine, int32_t scannerId, const std::string& serialNumber) {
+int WriteSerialNumber(DownloadEngine& engine, int32_t scannerId, const std::string& serialNumber,
+                      bool* accepted) {
   ScanLibrary& lib = engine.scanLib();
   std::string text = Utf8ToCp1252(serialNumber);
   if (text.size() > kSerialSize) text.resize(kSerialSize);
@@ -153,8 +158,9 @@ int WriteSerialNumber(DownloadEngine& engine, int32_t scannerId, const std::stri
   // Neither answer decides: the read-back does.
   lib.scanSendDiagnostic(scannerId, kPrepareSerialWrite.data(),
                          static_cast<int32_t>(kPrepareSerialWrite.size()));
-  lib.scanWriteBuffer(scannerId, buffer.data(), 1, kSerialWriteBuffer, 0,
-                      static_cast<int32_t>(kSerialSize));
+  const bool written = lib.scanWriteBuffer(scannerId, buffer.data(), 1, kSerialWriteBuffer, 0,
+                                          static_cast<int32_t>(kSerialSize)) == 0;
+  if (accepted != nullptr) *accepted = written;
 
   buffer.fill(0);
   const int32_t read = lib.scanReadBuffer(scannerId, buffer.data(), 1, kSerialReadBuffer, 0,

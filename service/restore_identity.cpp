@@ -17,7 +17,10 @@ constexpr int32_t kRebootBufferId = 0x83;
 
 }  // namespace
 
-int RestoreIdentity(DownloadEngine& engine, int32_t& scannerId, uint32_t bootSeconds) {
+int RestoreIdentity(DownloadEngine& engine, int32_t& scannerId, uint32_t bootSeconds,
+                    RestoredIdentity* restored) {
+  RestoredIdentity unused;
+  RestoredIdentity& done = restored != nullptr ? *restored : unused;
   // In the wizard its two check boxes have already decided.
   if (!engine.wizardMode) {
     const bool yes =
@@ -44,16 +47,22 @@ int RestoreIdentity(DownloadEngine& engine, int32_t& scannerId, uint32_t bootSec
       engine.messageText = "Unable to restore MAC address!";
       return -1;
     }
+    done.macAddress = true;
+    done.accepted = true;
     ShowMessage(engine, "MAC address has been restored.", 1);
   }
 
   if (restoreSerial) {
     // A copy: a successful write stores the read-back text in the entry.
     const std::string serialNumber = entry.serialNumber;
-    if (WriteSerialNumber(engine, scannerId, serialNumber) != 1) {
+    bool accepted = false;
+    const int written = WriteSerialNumber(engine, scannerId, serialNumber, &accepted);
+    done.accepted = done.accepted || accepted;
+    if (written != 1) {
       engine.messageText = "Unable to restore serial number!";
       return -1;
     }
+    done.serialNumber = true;
     ShowMessage(engine, "Serial number has been restored.", 1);
   }
 

@@ -38,12 +38,13 @@ std::string HistoryTable(const std::vector<UpdateRecord>& records) {
   if (records.empty()) return "No updates recorded.\n";
   std::vector<std::vector<std::string>> rows;
   rows.push_back({"Started (UTC)", "Scanner", "Serial number", "MAC address", "Job", "Sent",
-                  "Build before", "Build after", "Result", "Text"});
+                  "Build before", "Build after", "Result", "Changed", "Text"});
   for (const UpdateRecord& r : records) {
     rows.push_back({Shown(r.time), OrMissing(r.scannerName), OrMissing(r.serialNumber),
                     OrMissing(r.macAddress), OrMissing(r.job), OrMissing(Sent(r)),
                     OrMissing(r.buildBefore), r.buildAfter ? OrMissing(*r.buildAfter) : kMissing,
-                    r.result, OrMissing(r.text)});
+                    r.result, r.changed ? (*r.changed ? "yes" : "no") : kMissing,
+                    OrMissing(r.text)});
   }
   return Columns(std::move(rows));
 }
@@ -70,6 +71,8 @@ std::string HistoryJson(const std::vector<UpdateRecord>& records,
                     {"buildBefore", OrNull(r.buildBefore)},
                     {"buildAfter", r.buildAfter ? json(*r.buildAfter) : json(nullptr)},
                     {"result", r.result},
+                    {"changed", r.changed ? json(*r.changed) : json(nullptr)},
+                    {"step", OrNull(r.step)},
                     {"text", r.interrupted() ? json(nullptr) : json(r.text)}});
   }
   json document;

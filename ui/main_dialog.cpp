@@ -232,7 +232,9 @@ void MainDialog::OnInitDialog() {
   if (!engine.automaticMode) {
     engine.wizardMode =
         (engine.packageBesideProgram && PackageFileExists()) || engine.commandLineParts ? 1 : 0;
-    engine.fwPartsJob = engine.commandLineParts;
+    if (engine.commandLineParts) {
+      engine.job = engine.flashImageMode ? JobKind::kFlashImage : JobKind::kPartFiles;
+    }
   } else if (givenReport_ != nullptr) {
     report_ = givenReport_;
   } else {
@@ -273,8 +275,8 @@ void MainDialog::BuildWindowMenu() {
   groups.runWizard = engine.wizardMode && engine.packageBesideProgram;
   groups.recentPackages = !engine.packageBesideProgram;
   groups.fwParts = !engine.packageBesideProgram && engine.fwPartsEnabled;
-  groups.modelSettings = engine.productIdEnabled != 0;
-  groups.erase = engine.productIdEnabled || engine.fwPartsEnabled;
+  groups.productId = engine.productIdEnabled != 0;
+  groups.fwPartsEnabled = engine.fwPartsEnabled != 0;
   windowMenu_->Build(groups);
   if (groups.fwParts) {
     recentParts = std::make_unique<RecentFileList>(engine.profile(), kSectionRecentParts);

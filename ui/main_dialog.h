@@ -187,7 +187,7 @@ class MainDialog : public QDialog {
   void OnRunWizard();
   void OnChooseFwParts();
   void OnDeviceDetails();
-  void OnServiceJob(WindowCommand command);
+  void OnServiceJob(JobKind kind);
   void OnDataFiles();
   void OnRecentPackage(int entry);
   void OnRecentPart(int entry);

@@ -10,6 +10,7 @@
 #include "platform/path_utils.h"
 #include "platform/recent_file_list.h"
 #include "service/device_details.h"
+#include "service/service_jobs.h"
 #include "ui/about_dialog.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
@@ -61,18 +62,6 @@ const JobFileChoice kFwPartChoice = {
     true,
 };
 
-// The service jobs: command, kept message, maintenanceJob.
-struct ServiceJob {
-  WindowCommand command;
-  const char* message;
-  int32_t job;
-};
-constexpr ServiceJob kServiceJobs[] = {
-    {WindowCommand::kModelSettings, "Model Settings Change selected.", 1},
-    {WindowCommand::kMoreModelSettings, "More model Settings Change selected.", 2},
-    {WindowCommand::kErase, "Erese Parameter Blocks selected.", 3},
-};
-
 // The folder of a chosen file: its path up to, not including, the separator before its name (the
 // root folder keeps its separator).
 std::string ChosenFolder(const std::string& path) {
@@ -98,9 +87,7 @@ void MainDialog::OnWindowCommand(WindowCommand command, int entry) {
     case WindowCommand::kRunWizard: OnRunWizard(); break;
     case WindowCommand::kFwParts: OnChooseFwParts(); break;
     case WindowCommand::kDeviceDetails: OnDeviceDetails(); break;
-    case WindowCommand::kModelSettings:
-    case WindowCommand::kMoreModelSettings:
-    case WindowCommand::kErase: OnServiceJob(command); break;
+    case WindowCommand::kServiceJob: OnServiceJob(static_cast<JobKind>(entry)); break;
     case WindowCommand::kDataFiles: OnDataFiles(); break;
     case WindowCommand::kRecentPackage: OnRecentPackage(entry); break;
     case WindowCommand::kRecentPart: OnRecentPart(entry); break;
@@ -139,22 +126,20 @@ void MainDialog::OnDataFiles() {
   }
   if (!ChooseJobFiles(kDataFileChoice)) return;
   ShowMessage(true, "Data file download selected.");
-  engine_->dataFilesJob = 1;
+  engine_->job = JobKind::kDataFiles;
   StartCommandJob();
 }
 
-void MainDialog::OnServiceJob(WindowCommand command) {
+void MainDialog::OnServiceJob(JobKind kind) {
+  const ServiceJob* job = FindServiceJob(kind);
+  if (job == nullptr) return;
   if (!IsSupportedScannerSelected()) {
     Warn(kNoScanner);
     return;
   }
-  for (const ServiceJob& job : kServiceJobs) {
-    if (job.command != command) continue;
-    ShowMessage(true, job.message);
-    engine_->maintenanceJob = job.job;
-    StartCommandJob();
-    return;
-  }
+  ShowMessage(true, job->selectedText);
+  engine_->job = kind;
+  StartCommandJob();
 }
 
 void MainDialog::OnDeviceDetails() {
@@ -267,7 +252,7 @@ void MainDialog::StartFwPartDownload(int fromMenu) {
   ShowMessage(true, engine.fwPartCount == 1
                         ? "FW Part download selected (" + engine.fwPartFiles[0] + ")."
                         : std::string("FW Part download selected (multiple files)."));
-  engine.fwPartsJob = 1;
+  engine.job = engine.flashImageMode ? JobKind::kFlashImage : JobKind::kPartFiles;
   StartCommandJob();
 }
 

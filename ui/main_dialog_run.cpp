@@ -21,6 +21,7 @@ namespace {
 constexpr int kPercentMax = 100;
 constexpr int kLibraryOpenedPercent = 20;
 constexpr LParam kNoText = -1;  // UM_SEARCH_DONE's lparam when no text is to be shown
+constexpr const char* kPressSearchText = "Press Search button to search for scanners.";
 constexpr const char* kNoPartFileText =
     "No firmware part file (*.qel) is named on the command line.";
 
@@ -58,9 +59,7 @@ intptr_t MainDialog::OnAutostart(WParam, LParam) {
         // No job of the command line or of the wizard is carried into the main dialog.
         engine.commandLineParts = 0;
         engine.flashImageMode = 0;
-        engine.fwPartsJob = 0;
-        engine.dataFilesJob = 0;
-        engine.maintenanceJob = 0;
+        engine.job = JobKind::kPackage;
         OnStartSearch(0, 0);
         return 0;
     }
@@ -215,48 +214,49 @@ void MainDialog::OnDownload() {
   }
 }
 
-intptr_t MainDialog::OnDownloadDone(WParam searchAgain, LParam failed) {
+intptr_t MainDialog::OnDownloadDone(WParam, LParam) {
   if (EndMessageConsumed()) return 0;
   DownloadEngine& engine = *engine_;
+  const JobOutcome& outcome = engine.jobOutcome;
   if (engine.automaticMode) HideMainWindow();
   SetBars(0, -1);
   engine.cancelEvent.Reset();
 
-  // A wizard run reports a failure as 2: every nonzero result is a failed job here.
-  const int jobResult = failed != 0 ? 1 : 0;
-  if (engine.fwPartsJob) {
-    if (engine.commandLineParts) {
-      // A run with part files on the command line ends with the job; an automatic one with the
-      // job's result, like every automatic run.
-      RequestEnd(engine.automaticMode ? jobResult : 0);
-      return 0;
-    }
-    engine.fwPartsJob = 0;
+  // The job that just ran is cleared: each job's kind and flags are its own.
+  const JobKind job = engine.job;
+  engine.job = JobKind::kPackage;
+  if (IsPartFilesJob(job) && engine.commandLineParts) {
+    // A run with part files on the command line ends with the job; an automatic one with the
+    // job's result, like every automatic run.
+    RequestEnd(engine.automaticMode ? ExitCodeOf(outcome) : 0);
+    return 0;
+  }
+  engine.flashImageMode = 0;
+  if (IsPartFilesJob(job) || job == JobKind::kDataFiles) {
     UpdateReadiness();
-  } else if (engine.dataFilesJob) {
-    engine.dataFilesJob = 0;
-    UpdateReadiness();
-  } else if (engine.maintenanceJob == 0 && recentPackages) {
+  } else if (job == JobKind::kPackage && recentPackages) {
     recentPackages->Add(engine.packagePath);
     RefreshRecentPackages();
   }
-  engine.maintenanceJob = 0;
-  engine.flashImageMode = 0;
 
-  if (searchAgain != 0) {
+  if (outcome.searchAgain) {
     // Sticky, so that the search results are appended below the job's last text.
     target_.Post(UM_START_SEARCH, 1, 0);
+  } else if (const bool imageRefused = outcome.ending == JobEnding::kDeclined &&
+                                       outcome.step == JobStep::kFlashImageCheck;
+             outcome.ending == JobEnding::kCancelled || imageRefused ||
+             (engine.automaticMode && ExitCodeOf(outcome) != 0)) {
+    // After a cancel, or a flash image refused for the scanner's hardware, the scanners are
+    // searched for before another choice: the list empties.
+    if (!engine.automaticMode) ShowMessage(false, kPressSearchText);
+    engine.scannerCount = 0;
+    SearchDone(true, kNoText);
   } else {
     SetState(kStateSelecting);
-    if (jobResult != 0) {
-      engine.scannerCount = 0;
-      SearchDone(true, kNoText);
-    } else {
-      scannerSelector_->setCurrentIndex(engine.selectedScanner + 1);
-      OnScannerSelected();
-    }
+    scannerSelector_->setCurrentIndex(engine.selectedScanner + 1);
+    OnScannerSelected();
   }
-  if (engine.automaticMode) RequestEnd(jobResult);
+  if (engine.automaticMode) RequestEnd(ExitCodeOf(outcome));
   return 0;
 }
 

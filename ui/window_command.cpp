@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "service/service_jobs.h"
+
 namespace pellamar {
 
 const char* WindowCommandName(WindowCommand command) {
@@ -12,10 +14,8 @@ const char* WindowCommandName(WindowCommand command) {
     case WindowCommand::kAbout: return "about";
     case WindowCommand::kFwParts: return "fwParts";
     case WindowCommand::kDeviceDetails: return "deviceDetails";
-    case WindowCommand::kModelSettings: return "modelSettings";
+    case WindowCommand::kServiceJob: return "serviceJob";
     case WindowCommand::kDataFiles: return "dataFiles";
-    case WindowCommand::kMoreModelSettings: return "moreModelSettings";
-    case WindowCommand::kErase: return "erase";
     case WindowCommand::kRunWizard: return "runWizard";
     case WindowCommand::kRecentPackage: return "recentPackage";
     case WindowCommand::kRecentPart: return "recentPart";
@@ -31,6 +31,11 @@ void SetWindowCommand(QAction* action, WindowCommand command, int entry) {
   QString name = QString::fromUtf8(WindowCommandName(command));
   if (command == WindowCommand::kRecentPackage || command == WindowCommand::kRecentPart) {
     name += QString::number(entry);
+  }
+  if (command == WindowCommand::kServiceJob) {
+    if (const ServiceJob* job = FindServiceJob(static_cast<JobKind>(entry))) {
+      name = QString::fromUtf8(job->commandName);
+    }
   }
   action->setObjectName(name);
 }

@@ -14,10 +14,8 @@ enum class WindowCommand {
   kAbout,
   kFwParts,
   kDeviceDetails,
-  kModelSettings,
+  kServiceJob,  // a service job: the entry is its JobKind (service/service_jobs.h)
   kDataFiles,
-  kMoreModelSettings,
-  kErase,
   kRunWizard,
   kRecentPackage,  // an entry of the recent packages
   kRecentPart,     // an entry of the recent parts
@@ -27,7 +25,7 @@ enum class WindowCommand {
 };
 
 // What a menu item stands for: its command and, for a recent item, the list entry's index
-// (0 the most recent; 0 for the other commands).
+// (0 the most recent), for a service job its JobKind as a number; 0 for the other commands.
 struct WindowCommandItem {
   WindowCommand command = WindowCommand::kAbout;
   int entry = 0;
@@ -38,8 +36,9 @@ struct WindowCommandItem {
 // The command's name, as in "about", "fwParts", "recentPackage".
 const char* WindowCommandName(WindowCommand command);
 
-// Makes action the item of command (entry: a recent item's index) and names the action after
-// it: the command's name, followed by the entry for a recent item ("recentPart0").
+// Makes action the item of command (entry: a recent item's index, a service job's kind) and names
+// the action after it: the command's name, followed by the entry for a recent item
+// ("recentPart0"); a service job by its own command name ("modelSettings").
 void SetWindowCommand(QAction* action, WindowCommand command, int entry = 0);
 // The item an action stands for; empty for an action SetWindowCommand has not marked.
 std::optional<WindowCommandItem> WindowCommandOf(const QAction* action);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/recent_file_list.h"
+#include "service/service_jobs.h"
 
 namespace pellamar {
 namespace {
@@ -25,9 +26,10 @@ WindowMenu::WindowMenu(QWidget* owner) : QObject(owner), menu_(new QMenu(owner))
   });
 }
 
-QAction* WindowMenu::AddCommand(QMenu* menu, const char* text, WindowCommand command, bool greyed) {
+QAction* WindowMenu::AddCommand(QMenu* menu, const char* text, WindowCommand command, bool greyed,
+                                int entry) {
   QAction* action = menu->addAction(QString::fromUtf8(text));
-  SetWindowCommand(action, command);
+  SetWindowCommand(action, command, entry);
   action->setEnabled(!greyed);
   return action;
 }
@@ -52,13 +54,15 @@ void WindowMenu::Build(const Groups& groups) {
   }
   menu_->addSeparator();
   AddCommand(menu_, "&Device Details", WindowCommand::kDeviceDetails, true);
-  if (groups.modelSettings || groups.erase) {
-    menu_->addSeparator();
-    if (groups.modelSettings) {
-      AddCommand(menu_, "&Change Model Settings", WindowCommand::kModelSettings, true);
-      AddCommand(menu_, "Change More Model Settings", WindowCommand::kMoreModelSettings, true);
-    }
-    AddCommand(menu_, "Erase Parameter Blocks", WindowCommand::kErase, true);
+  bool separated = false;
+  for (const ServiceJob& job : ServiceJobs()) {
+    const bool offered =
+        groups.productId ||
+        (job.offeredWhen == ServiceJobOffer::kAnyServiceEnabled && groups.fwPartsEnabled);
+    if (!offered) continue;
+    if (!separated) menu_->addSeparator();
+    separated = true;
+    AddCommand(menu_, job.menuText, WindowCommand::kServiceJob, true, static_cast<int>(job.kind));
   }
   menu_->addSeparator();
   AddCommand(menu_, "&About Pellamar...", WindowCommand::kAbout, false);
@@ -73,9 +77,13 @@ QAction* WindowMenu::Action(WindowCommand command, int entry) const {
 
 void WindowMenu::EnableScannerCommands(bool on) {
   for (WindowCommand command :
-       {WindowCommand::kDeviceDetails, WindowCommand::kDataFiles, WindowCommand::kFwParts,
-        WindowCommand::kModelSettings, WindowCommand::kMoreModelSettings, WindowCommand::kErase}) {
+       {WindowCommand::kDeviceDetails, WindowCommand::kDataFiles, WindowCommand::kFwParts}) {
     if (QAction* action = Action(command)) action->setEnabled(on);
+  }
+  for (const ServiceJob& job : ServiceJobs()) {
+    if (QAction* action = Action(WindowCommand::kServiceJob, static_cast<int>(job.kind))) {
+      action->setEnabled(on);
+    }
   }
   for (QMenu* popup : {recentPackagesMenu_, recentPartsMenu_}) {
     if (popup == nullptr) continue;

@@ -26,8 +26,8 @@ class WindowMenu : public QObject {
     bool runWizard = false;        // "Run Download Wizard"
     bool recentPackages = false;   // the packages popup (no package beside the program)
     bool fwParts = false;          // the part command and the parts popup
-    bool modelSettings = false;    // the two model settings commands
-    bool erase = false;            // "Erase Parameter Blocks"
+    bool productId = false;        // the product identity commands are enabled
+    bool fwPartsEnabled = false;   // the firmware part commands are enabled
   };
 
   // The menu is a child of owner; it is built by Build.
@@ -40,8 +40,8 @@ class WindowMenu : public QObject {
   // The popups; null when the menu does not hold them.
   QMenu* recentPackagesMenu() const { return recentPackagesMenu_; }
   QMenu* recentPartsMenu() const { return recentPartsMenu_; }
-  // The item of a command, in the menu or its popups (entry: a recent item's list index); null
-  // when the menu does not hold it.
+  // The item of a command, in the menu or its popups (entry: a recent item's list index, a
+  // service job's kind); null when the menu does not hold it.
   QAction* Action(WindowCommand command, int entry = 0) const;
 
   // Enables or greys the commands that act on a scanner (device details, data files, parts, the
@@ -60,7 +60,8 @@ class WindowMenu : public QObject {
   std::function<void(WindowCommand command, int entry)> onCommand;
 
  private:
-  QAction* AddCommand(QMenu* menu, const char* text, WindowCommand command, bool greyed);
+  QAction* AddCommand(QMenu* menu, const char* text, WindowCommand command, bool greyed,
+                      int entry = 0);
   void RefreshPopup(QMenu* popup, const RecentFileList& list, WindowCommand item,
                     WindowCommand placeholder, const char* placeholderText);
 

@@ -127,21 +127,27 @@ intptr_t DownloadPage::OnAutostart(WParam, LParam) {
   return 1;
 }
 
-intptr_t DownloadPage::OnDownloadDone(WParam, LParam result) {
+intptr_t DownloadPage::OnDownloadDone(WParam, LParam) {
   DownloadEngine& e = *engine;
   e.cancelEvent.Reset();
-  if (result == kJobDone && !cancelRequested_) {
-    if (!e.commandLineParts && e.SelectedEntry().firmwareStatus != kFirmwareSame &&
-        !e.repeatPassDone) {
-      // The scanner is not yet at the package's firmware: the same job once more.
-      e.repeatPassDone = 1;
-      PostToSelf(UM_AUTOSTART);
-      return 1;
-    }
+  const JobOutcome& outcome = e.jobOutcome;
+  const JobEnding ending = outcome.ending;
+  if (ending == JobEnding::kIncomplete && !cancelRequested_ && !e.commandLineParts &&
+      !e.repeatPassDone) {
+    // The scanner is not yet at the package's firmware: the same job once more.
+    e.repeatPassDone = 1;
+    PostToSelf(UM_AUTOSTART);
+    return 1;
+  }
+  const bool completed = ending == JobEnding::kCompleted || ending == JobEnding::kNothingToDo;
+  const bool stopped = ending == JobEnding::kCancelled || ending == JobEnding::kDeclined ||
+                       ending == JobEnding::kCancelledAfterChange;
+  if (cancelRequested_ || stopped) {
+    // A confirmed cancel stops the run even when the job ended before it could stop; the info
+    // line says how the job itself ended.
+    JobCancelled(ending);
+  } else if (completed) {
     sheet->SetActivePage(WizardPageId::kReady);
-  } else if (cancelRequested_ || result == kJobCancelled) {
-    // A confirmed cancel stops the run even when the job ended before it could stop.
-    JobCancelled();
   } else {
     JobFailed();
   }
@@ -150,8 +156,25 @@ intptr_t DownloadPage::OnDownloadDone(WParam, LParam result) {
   return 1;
 }
 
-void DownloadPage::JobCancelled() {
-  ShowInfo(QStringLiteral("Download has been cancelled. Click Exit to quit."));
+void DownloadPage::JobCancelled(JobEnding ending) {
+  switch (ending) {
+    case JobEnding::kCompleted:
+    case JobEnding::kNothingToDo:
+      ShowInfo(
+          QStringLiteral("Download completed before it could be cancelled. Click Exit to quit."));
+      break;
+    case JobEnding::kCancelledAfterChange:
+      ShowInfo(QStringLiteral(
+          "The firmware has been installed; the scanner is still restarting. Click Exit to quit."));
+      break;
+    case JobEnding::kFailed:
+    case JobEnding::kIncomplete:
+      ShowInfo(QStringLiteral("Download failed. Click Exit to quit."));
+      break;
+    default:
+      ShowInfo(QStringLiteral("Download has been cancelled. Click Exit to quit."));
+      break;
+  }
   // Exit ends a cancelled wizard also when the job itself stopped (its model dialog cancelled).
   cancelRequested_ = true;
   cancelHarmless_ = false;

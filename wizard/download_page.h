@@ -41,7 +41,8 @@ class DownloadPage : public WizardPage {
   intptr_t OnDownloadDone(WParam, LParam result);
   intptr_t OnEnableCancel(WParam enable, LParam);
   intptr_t OnShowMessage(WParam sticky, LParam);
-  void JobCancelled();
+  // The run stops at this scanner; ending says how its job ended.
+  void JobCancelled(JobEnding ending);
   void JobFailed();
   void ShowInfo(const QString& text);
   static const MessageMapEntry<DownloadPage> kMessageMap[];

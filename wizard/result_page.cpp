@@ -103,10 +103,12 @@ void ResultPage::ShowScannerLines() {
 }
 
 void ResultPage::ShowFlashImageLines() {
-  const DownloadEngine& e = *engine;
-  lines_[0]->setText(e.restoreMacAddress ? QStringLiteral("The scanner MAC address has been restored.")
-                                         : QStringLiteral("The scanner MAC address has been erased!"));
-  lines_[1]->setText(e.restoreSerialNumber
+  // What the image's job wrote back, not what the check boxes asked for.
+  const JobOutcome& outcome = engine->jobOutcome;
+  lines_[0]->setText(outcome.macAddressRestored
+                         ? QStringLiteral("The scanner MAC address has been restored.")
+                         : QStringLiteral("The scanner MAC address has been erased!"));
+  lines_[1]->setText(outcome.serialNumberRestored
                          ? QStringLiteral("The scanner serial number has been restored.")
                          : QStringLiteral("The scanner serial number has been erased!"));
   lines_[0]->show();

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/job_kind.h"
 #include "platform/prompts.h"
 #include "platform/service_forms.h"
-#include "ui/window_command.h"
+#include "service/service_jobs.h"
 
 namespace pellamar::test {
 
@@ -19,7 +20,7 @@ enum class FormAnswer { kEdited, kUnchanged, kCancel };
 
 struct JobChoice {
   JobKind kind = JobKind::kDownload;
-  WindowCommand command = WindowCommand::kModelSettings;  // kService: which one
+  pellamar::JobKind service = pellamar::JobKind::kModelSettings;  // kService: which one
   std::vector<std::string> files;                         // the file dialog's answer
   std::vector<PromptAnswer> answers;                      // the questions' answers, in order
   FormAnswer form = FormAnswer::kUnchanged;
@@ -55,7 +56,7 @@ inline std::string DescribeJob(const JobChoice& job) {
     case JobKind::kDataFiles: text = "menu Download Data Files"; break;
     case JobKind::kDeviceDetails: text = "menu Device Details"; break;
     case JobKind::kService:
-      text = std::string("menu ") + WindowCommandName(job.command);
+      text = std::string("menu ") + FindServiceJob(job.service)->commandName;
       text += job.form == FormAnswer::kEdited     ? " (dialog: OK with edits)"
               : job.form == FormAnswer::kUnchanged ? " (dialog: OK unchanged)"
                                                    : " (dialog: Cancel)";

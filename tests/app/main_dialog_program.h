@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ struct JobRecord {
   bool started = false;               // the job's worker ran
   // The workers' end messages during the job and the search it may have asked for.
   std::vector<std::pair<uint32_t, LParam>> ends;
+  std::optional<JobOutcome> outcome;  // what the job reported, when it started
   bool cancelClicked = false;         // Cancel was clicked at the job's moment
   int errorBoxes = 0;                 // boxes with the error icon among `boxes`
   bool stickyBefore = false;          // the text shown before the job stayed, the job's append
@@ -222,6 +224,7 @@ class DialogProgram {
     record.selector = SelectorItems();
     record.state = dialog->engine().dialogState;
     record.ends = ends_->Take();
+    if (record.started) record.outcome = dialog->engine().jobOutcome;
     return true;
   }
 
@@ -257,7 +260,7 @@ class DialogProgram {
         Trigger(WindowCommand::kDataFiles);
         break;
       case JobKind::kService:
-        Trigger(job.command);
+        Trigger(WindowCommand::kServiceJob, static_cast<int>(job.service));
         break;
       case JobKind::kDeviceDetails:
         Trigger(WindowCommand::kDeviceDetails);
@@ -267,8 +270,8 @@ class DialogProgram {
 
  public:
   // The window menu's command as the user picks it; false when the menu has none or it is grey.
-  bool Trigger(WindowCommand command) {
-    QAction* action = dialog->windowMenu().Action(command, 0);
+  bool Trigger(WindowCommand command, int entry = 0) {
+    QAction* action = dialog->windowMenu().Action(command, entry);
     if (action == nullptr || !action->isEnabled()) return false;
     action->trigger();
     return true;

@@ -200,8 +200,9 @@ struct JobAction : SequenceCommand {
         if (roleList.size() > 3) roleList.resize(3);
       }
       if (job.kind == JobKind::kService) {
-        job.command = *rc::gen::element(WindowCommand::kModelSettings,
-                                        WindowCommand::kMoreModelSettings, WindowCommand::kErase);
+        job.service = *rc::gen::element(pellamar::JobKind::kModelSettings,
+                                        pellamar::JobKind::kProductIdentity,
+                                        pellamar::JobKind::kEraseParameterBlocks);
         job.form = *rc::gen::element(FormAnswer::kEdited, FormAnswer::kUnchanged,
                                      FormAnswer::kCancel);
       }
@@ -394,10 +395,10 @@ inline void CheckSuccess(const JobChoice& job, const std::string& texts, const s
       }
       break;
     case JobKind::kService:
-      if (job.form == FormAnswer::kEdited && job.command == WindowCommand::kMoreModelSettings) {
+      if (job.form == FormAnswer::kEdited && job.service == pellamar::JobKind::kProductIdentity) {
         RC_ASSERT(scanner["serialNumber"].get<std::string>() == std::string(kEditedSerial));
       }
-      if (job.command == WindowCommand::kErase) {
+      if (job.service == pellamar::JobKind::kEraseParameterBlocks) {
         RC_ASSERT(scanner["parameterBlocksErased"].get<bool>());
       }
       break;
@@ -414,32 +415,33 @@ inline int CountShown(const std::vector<std::string>& shown, const std::string& 
 
 // One end per job, and its texts agree with its outcome: a started job posts exactly one
 // UM_DOWNLOAD_DONE (a job that did not start, none) and shows at most one download end text; a
-// cancelled outcome shows the cancel text; a cancelled or failed outcome or an error box rules
-// out a success; a job that sent files and shows no success was cancelled or failed.
+// success text only for a completed outcome; "Download cancelled!" only for an outcome that was
+// cancelled or declined; no success after an error box.
 inline void CheckEnds(const JobRecord& record) {
-  std::vector<LParam> outcomes;
-  for (const auto& [message, lparam] : record.ends) {
-    if (message == UM_DOWNLOAD_DONE) outcomes.push_back(lparam);
-  }
-  RC_ASSERT(outcomes.size() == (record.started ? 1u : 0u));
+  size_t ends = 0;
+  for (const auto& [message, lparam] : record.ends) ends += message == UM_DOWNLOAD_DONE ? 1 : 0;
+  RC_ASSERT(ends == (record.started ? 1u : 0u));
   if (!record.started) return;
-  // As plain numbers, which a failure report prints as such.
-  const int outcome = static_cast<int>(outcomes.front());
-  constexpr int kDone = kJobDone;
-  constexpr int kCancelled = kJobCancelled;
-  // A failure, as a run in wizard mode reports it (the package beside the program).
-  constexpr int kFailed = kJobFailed;
+  RC_ASSERT(record.outcome.has_value());
+  // As plain names, which a failure report prints as such.
+  const std::string ending = JobEndingName(record.outcome->ending);
   const int successes = CountShown(record.shown, "completed successfully");
   const int cancelled = CountShown(record.shown, "Download cancelled!");
   RC_ASSERT(CountShown(record.shown, "Download completed successfully.") +
                 CountShown(record.shown, "File download completed successfully.") + cancelled <=
             1);
-  RC_ASSERT(outcome == kDone || outcome == kCancelled || outcome == kFailed);
-  RC_ASSERT((outcome == kCancelled) == (cancelled == 1));
-  if (outcome != kDone || record.errorBoxes > 0) RC_ASSERT(successes == 0);
-  if (CountShown(record.shown, "Downloading file: ") > 0 && successes == 0) {
-    RC_ASSERT(outcome != kDone || record.errorBoxes > 0);
+  // A success shown before the restart after the identity restore, whose wait was cancelled.
+  const bool restartLeft = ending == std::string("cancelled after change") &&
+                           CountShown(record.shown, "Reboot cancelled") == 1;
+  if (successes > 0) RC_ASSERT(ending == std::string("completed") || restartLeft);
+  if (cancelled > 0) {
+    RC_ASSERT(ending == std::string("cancelled") || ending == std::string("declined") ||
+              ending == std::string("cancelled after change"));
   }
+  if (ending == std::string("cancelled")) {
+    RC_ASSERT(cancelled == 1 || CountShown(record.shown, "Reboot cancelled") == 1);
+  }
+  if (record.errorBoxes > 0) RC_ASSERT(successes == 0);
 }
 
 // Clean end in the job's calls: every unit reservation and library lock it took, it gave back
@@ -468,9 +470,7 @@ inline void CheckCleanEnd(DialogProgram& program, const nlohmann::json& picture)
   RC_ASSERT(!IsWorkerRunning(engine));
   RC_ASSERT(engine.dialogState != kStateBusy);
   RC_ASSERT(engine.dialogState != kStateSearching);
-  RC_ASSERT(engine.maintenanceJob == 0);
-  RC_ASSERT(engine.fwPartsJob == 0);
-  RC_ASSERT(engine.dataFilesJob == 0);
+  RC_ASSERT(engine.job == pellamar::JobKind::kPackage);
   RC_ASSERT(engine.flashImageMode == 0);
   RC_ASSERT(engine.scannerOpen == 0);
   QPushButton* download = program.Button(MainDialog::kDownloadButton);

@@ -108,8 +108,10 @@ inline void CheckAtRest(WizardSequence& s) {
   }
   if (!rig.Open()) return;
   const int page = rig.Page();
+  // A run stopped at its download page offers only Exit.
   const bool greyed = page == kResultIndex ||
-                      (page == kDownloadIndex && rig.DownloadInfo().contains(QStringLiteral("cancelled")));
+                      (page == kDownloadIndex &&
+                       rig.DownloadInfo().endsWith(QStringLiteral("Click Exit to quit.")));
   RC_ASSERT(rig.sheet()->Button(WizardSheet::kCancel)->isEnabled() == !greyed);
   RC_ASSERT(!(rig.Offers(WizardSheet::kNext) && rig.Offers(WizardSheet::kFinish)));
   if (QAction* advanced = rig.AdvancedMode()) RC_ASSERT(advanced->isEnabled());

@@ -52,7 +52,6 @@ constexpr int kLibraryClosed = -155;
 constexpr uint64_t kRebootWaitBoundMs = 301000;
 constexpr uint64_t kOtherWorkBoundMs = 60000;
 
-enum class JobKind { Package, PartFiles, FlashImage, DataFiles, ModelSettings, ProductIdentity, Erase };
 
 struct KindCase {
   JobKind kind;
@@ -183,7 +182,8 @@ Expectation Classify(JobKind kind, const std::vector<json>& log, size_t i) {
   const std::string op = e["op"];
   const int buffer = e.value("buffer", -1);
   const bool maintenance =
-      kind == JobKind::ModelSettings || kind == JobKind::ProductIdentity || kind == JobKind::Erase;
+      kind == JobKind::kModelSettings || kind == JobKind::kProductIdentity ||
+      kind == JobKind::kEraseParameterBlocks;
 
   auto first = [&](auto pred, size_t from = 0) {
     for (size_t k = from; k < log.size(); ++k) {
@@ -221,7 +221,7 @@ Expectation Classify(JobKind kind, const std::vector<json>& log, size_t i) {
     x.outcome = Expect::Harmless;  // the end phase's command 0x80: result ignored
   } else if (op == "scanReadBuffer" && buffer == 0x90) {
     // An unreadable model record is no error: a download goes on, the model job does nothing.
-    x.outcome = kind == JobKind::ModelSettings ? Expect::Quiet : Expect::Harmless;
+    x.outcome = kind == JobKind::kModelSettings ? Expect::Quiet : Expect::Harmless;
   } else if (maintenance && reboot < log.size() && i >= reboot) {
     x.outcome = Expect::FailsAtEnd;  // the end phase's reboot command or its status read
   } else {
@@ -243,6 +243,7 @@ std::string WithoutFolder(std::string text, const std::string& folder) {
 struct JobRun {
   bool ended = false;
   RecordedMessage end;
+  JobOutcome outcome;
   size_t endMessages = 0;
   bool workerRunningAtEnd = true;
   uint64_t elapsedMs = 0;
@@ -294,22 +295,21 @@ class DownloadFaultTest : public DownloadJobTest, public ::testing::WithParamInt
   // The job fields as the main dialog's commands set them.
   void Prepare(JobKind kind) {
     DownloadEngine& e = engine();
+    e.job = kind;
     switch (kind) {
-      case JobKind::Package:
+      case JobKind::kPackage:
         ChoosePackage();
         break;
-      case JobKind::PartFiles: {
+      case JobKind::kPartFiles: {
         const std::string folder = sim->WritePackage();
-        e.fwPartsJob = 1;
         e.fwPartFiles[0] = folder + "main.qel";
         e.fwPartFiles[1] = folder + "scan.qel";
         e.fwPartCount = 2;
         break;
       }
-      case JobKind::FlashImage: {
+      case JobKind::kFlashImage: {
         // Two parts, so that the commands between flash image parts are in the record too.
         const std::string folder = sim->WritePackage();
-        e.fwPartsJob = 1;
         e.flashImageMode = 1;
         e.fwPartFiles[0] = folder + "flash-012500.qel";
         e.fwPartFiles[1] = folder + "main.qel";
@@ -317,26 +317,20 @@ class DownloadFaultTest : public DownloadJobTest, public ::testing::WithParamInt
         e.flashImageBuild = "012500";
         break;
       }
-      case JobKind::DataFiles: {
+      case JobKind::kDataFiles: {
         // Two chunks for the first file, one for the second.
         const std::string first = sim->folder() + "/first.dat";
         const std::string second = sim->folder() + "/second.dat";
         std::ofstream(first, std::ios::binary) << std::string(70000, 'a');
         std::ofstream(second, std::ios::binary) << std::string(100, 'b');
-        e.dataFilesJob = 1;
         e.dataFiles[0] = first;
         e.dataFiles[1] = second;
         e.dataFileCount = 2;
         break;
       }
-      case JobKind::ModelSettings:
-        e.maintenanceJob = 1;
-        break;
-      case JobKind::ProductIdentity:
-        e.maintenanceJob = 2;
-        break;
-      case JobKind::Erase:
-        e.maintenanceJob = 3;
+      case JobKind::kModelSettings:
+      case JobKind::kProductIdentity:
+      case JobKind::kEraseParameterBlocks:
         break;
     }
   }
@@ -373,6 +367,7 @@ class DownloadFaultTest : public DownloadJobTest, public ::testing::WithParamInt
     run.elapsedMs = clock.NowMilliseconds() - start;
     run.end = window.Messages(UM_DOWNLOAD_DONE).front();
     run.endMessages = window.Count(UM_DOWNLOAD_DONE);
+    run.outcome = e->jobOutcome;
     run.workerRunningAtEnd = runningAtEnd->load() != 0;
     run.messageText = WithoutFolder(e->messageText, sim->folder());
     for (const std::string& t : window.Texts()) run.texts.push_back(WithoutFolder(t, sim->folder()));
@@ -486,12 +481,12 @@ class DownloadFaultTest : public DownloadJobTest, public ::testing::WithParamInt
     } else {
       EXPECT_EQ(state, 0) << "the scanner must be left in normal operation";
     }
-    EXPECT_EQ(run.end.lparam, clean.end.lparam) << "the main dialog's end report";
     ASSERT_FALSE(run.texts.empty());
     EXPECT_EQ(run.texts.back(), run.messageText) << "the last text shown is not messageText";
 
     switch (outcome) {
       case Expect::Harmless:
+        EXPECT_EQ(run.outcome.ending, clean.outcome.ending);
         EXPECT_EQ(run.end.wparam, clean.end.wparam);
         EXPECT_EQ(run.messageText, clean.messageText);
         EXPECT_EQ(run.texts, clean.texts);
@@ -499,6 +494,7 @@ class DownloadFaultTest : public DownloadJobTest, public ::testing::WithParamInt
         ExpectSameEffect(run, clean, "");
         break;
       case Expect::Quiet:
+        EXPECT_EQ(run.outcome.ending, JobEnding::kNothingToDo);
         EXPECT_EQ(run.end.wparam, 0u);
         EXPECT_TRUE(errorBoxes.empty()) << "error box: " << errorBoxes.front();
         EXPECT_EQ(run.scanner.value("restarts", -1), 0) << "nothing changed, nothing to reboot";
@@ -507,6 +503,7 @@ class DownloadFaultTest : public DownloadJobTest, public ::testing::WithParamInt
       case Expect::FailsAtEnd:
       case Expect::ScannerDecides: {
         const std::string& text = run.messageText;
+        EXPECT_EQ(run.outcome.ending, JobEnding::kFailed) << JobEndingName(run.outcome.ending);
         EXPECT_FALSE(IsProgressText(text)) << "no clear failure text: \"" << text << "\"";
         EXPECT_EQ(kSuccessTexts.count(text), 0u) << "a success text after a failure: " << text;
         // A text that names a sense code names the one of the failed call, unless the job
@@ -543,7 +540,8 @@ size_t DownloadFaultTest::Sweep(const KindCase& c, const char* fleet, const json
   const bool cleanFailed =
       std::any_of(clean.boxes.begin(), clean.boxes.end(),
                   [](const PromptRecord& b) { return b.icon == PromptIcon::Error; });
-  if (cleanFailed || clean.scanner.value("downloadState", -1) != 0 || clean.end.lparam != kJobDone) {
+  if (cleanFailed || clean.scanner.value("downloadState", -1) != 0 ||
+      clean.outcome.ending != JobEnding::kCompleted) {
     ADD_FAILURE() << "the clean run failed: " << clean.messageText;
     return 0;
   }
@@ -632,13 +630,13 @@ TEST_P(DownloadFaultTest, EveryCallOfTheJobFailingOnceEndsCleanly) {
 void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
 const KindCase kKinds[] = {
-    {JobKind::Package, "Package", 2},
-    {JobKind::PartFiles, "PartFiles", 2},
-    {JobKind::FlashImage, "FlashImageWithRestore", 3},
-    {JobKind::DataFiles, "DataFiles", 0},
-    {JobKind::ModelSettings, "ModelSettings", 1},
-    {JobKind::ProductIdentity, "ProductIdentity", 1},
-    {JobKind::Erase, "Erase", 1},
+    {JobKind::kPackage, "Package", 2},
+    {JobKind::kPartFiles, "PartFiles", 2},
+    {JobKind::kFlashImage, "FlashImageWithRestore", 3},
+    {JobKind::kDataFiles, "DataFiles", 0},
+    {JobKind::kModelSettings, "ModelSettings", 1},
+    {JobKind::kProductIdentity, "ProductIdentity", 1},
+    {JobKind::kEraseParameterBlocks, "Erase", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(DownloadFaults, DownloadFaultTest, ::testing::ValuesIn(kKinds),

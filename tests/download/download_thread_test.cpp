@@ -49,7 +49,10 @@ TEST_F(DownloadJobTest, PackageUpdateRunsFromOpeningToReboot) {
   prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
   const RecordedMessage end = RunJob();
   EXPECT_EQ(end.wparam, 1u);
-  EXPECT_EQ(end.lparam, kJobDone);
+  EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
+  EXPECT_TRUE(Outcome().changes.firmware);
+  EXPECT_EQ(Outcome().buildBefore, "12000");
+  EXPECT_EQ(Outcome().buildAfter, "12500");
   EXPECT_EQ(Info()["build"], 12500);
   EXPECT_EQ(Info()["downloadState"], 0);  // normal operation
   EXPECT_EQ(window.Texts().back(), "Download completed successfully.");
@@ -103,7 +106,8 @@ TEST_F(DownloadJobTest, CancelledTransferStillRebootsTheScanner) {
 
   const RecordedMessage end = RunJob();
   EXPECT_EQ(end.wparam, 0u);
-  EXPECT_EQ(end.lparam, kJobCancelled);
+  EXPECT_EQ(Outcome().ending, JobEnding::kCancelled);
+  EXPECT_FALSE(Outcome().changed());
   const std::vector<std::string> texts = window.Texts();
   const size_t cancelled = IndexOf(texts, "Download cancelled!");
   ASSERT_LT(cancelled, texts.size());
@@ -133,7 +137,9 @@ TEST_F(DownloadJobTest, RefusedPartLeavesTheScannerInDownloadMode) {
 
   const RecordedMessage end = RunJob();
   EXPECT_EQ(end.wparam, 1u);  // the scanner has been switched: search again
-  EXPECT_EQ(end.lparam, kJobDone);
+  EXPECT_EQ(Outcome().ending, JobEnding::kFailed);
+  EXPECT_EQ(Outcome().step, JobStep::kTransfer);
+  EXPECT_FALSE(Outcome().changed());
   const std::string text = "Invalid firmware part file (" + engine().packageFolder + "main.qel)!";
   const std::vector<std::string> boxes = Boxes();
   ASSERT_FALSE(boxes.empty());
@@ -179,7 +185,8 @@ TEST_F(DownloadJobTest, ScannerAlreadyUpdatedIsNotDownloaded) {
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, 1u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kNothingToDo);
+    EXPECT_EQ(Outcome().changes.settings, c.unsetModel);
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_EQ(prompts.ModelSettingsShown() - dialogs, c.unsetModel ? 1 : 0);
     const std::vector<std::string> steps = Steps();
@@ -202,7 +209,8 @@ TEST_F(DownloadJobTest, CancelledModelDialogCancelsTheDownload) {
   const RecordedMessage end = RunJob();
   EXPECT_EQ(prompts.ModelSettingsShown(), 1);
   EXPECT_EQ(end.wparam, 0u);
-  EXPECT_EQ(end.lparam, kJobCancelled);
+  EXPECT_EQ(Outcome().ending, JobEnding::kCancelled);
+  EXPECT_EQ(Outcome().step, JobStep::kModelSettings);
   EXPECT_EQ(window.Texts().back(), "Download cancelled!");
   EXPECT_TRUE(Boxes().empty());
   const std::vector<std::string> steps = Steps();
@@ -243,7 +251,7 @@ TEST_F(DownloadJobTest, KeptConnectionSkipsTheReinitialisation) {
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, 1u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
     EXPECT_EQ(window.Texts().back(), "Download completed successfully.");
     const std::vector<std::string> steps = Steps();
     const size_t mode = IndexOf(steps, c.parts ? "W86" : "W81");
@@ -272,7 +280,9 @@ TEST_F(DownloadJobTest, UnknownVerdictEndsThroughTheErrorExit) {
     const RecordedMessage end = RunJob();
     const std::string text = "Unknown firmware status (" + std::to_string(verdict) + ")!";
     EXPECT_EQ(end.wparam, 0u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kFailed);
+    EXPECT_EQ(Outcome().step, JobStep::kVersionCheck);
+    EXPECT_EQ(Outcome().text, text);
     EXPECT_EQ(Boxes(), std::vector<std::string>{text});
     EXPECT_EQ(window.Texts().back(), text);
     EXPECT_EQ(CountOf(Steps(), "W81"), 0u);
@@ -294,16 +304,17 @@ TEST_F(DownloadJobTest, StatusAfterARestartDecidesTheResult) {
     bool box;
     size_t reboots;
     uint8_t firmwareStatus;
+    JobEnding ending;
   };
   const Case cases[] = {
       {"not in download mode", false, "Initializing ...", 1, StatusRecord({{12, 0}}),
-       "Scanner is not in download mode!", true, 0, kFirmwareOlder},
+       "Scanner is not in download mode!", true, 0, kFirmwareOlder, JobEnding::kFailed},
       {"still in download mode", false, "Rebooting...", 1, StatusRecord({{12, 1}}),
-       "Firmware download was NOT successfull!", true, 1, kFirmwareOlder},
+       "Firmware download was NOT successfull!", true, 1, kFirmwareOlder, JobEnding::kFailed},
       {"package refused afterwards", true, "Rebooting...", 2, StatusRecord({{0, 5}}),
-       "Download not yet complete!", false, 1, kFirmwareInvalid},
+       "Download not yet complete!", false, 1, kFirmwareInvalid, JobEnding::kIncomplete},
       {"package accepted afterwards", true, "Rebooting...", 0, {},
-       "Download completed successfully.", false, 1, kFirmwareSame},
+       "Download completed successfully.", false, 1, kFirmwareSame, JobEnding::kCompleted},
   };
   Faulty();
   for (const Case& c : cases) {
@@ -324,7 +335,7 @@ TEST_F(DownloadJobTest, StatusAfterARestartDecidesTheResult) {
     const RecordedMessage end = RunJob();
     window.On(UM_SHOW_MESSAGE, nullptr);
     EXPECT_EQ(end.wparam, 1u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, c.ending);
     EXPECT_EQ(window.Texts().back(), c.text);
     EXPECT_EQ(Contains(Boxes(), c.text), c.box);
     EXPECT_EQ(engine().scanners[0].firmwareStatus, c.firmwareStatus);

@@ -250,7 +250,7 @@ TEST_F(TransferTest, PartFilesGoInTheirOrder) {
 TEST_F(TransferTest, FlashImagesAreInstalledPartByPart) {
   Start();
   EnterPartsMode();
-  engine().fwPartsJob = 1;
+  engine().job = JobKind::kFlashImage;
   engine().flashImageMode = 1;
   engine().fwPartFiles[0] = folder + "flash-012500.qel";
   engine().fwPartFiles[1] = folder + "main.qel";
@@ -281,7 +281,7 @@ TEST_F(TransferTest, RejectedCommandGivesTheFwError) {
               {"call", row.call},
               {"asc", 0x2C00 + row.bufferId}}}}});
     EnterPartsMode();
-    engine().fwPartsJob = 1;
+    engine().job = JobKind::kFlashImage;
     engine().flashImageMode = 1;
     engine().fwPartFiles[0] = folder + "flash-012500.qel";
     engine().fwPartFiles[1] = folder + "main.qel";

@@ -54,14 +54,15 @@ TEST_F(DownloadJobTest, RefusedCommandShowsFwErrorWithTheSenseCode) {
         break;
       }
       case Job::Erase:
-        engine().maintenanceJob = 3;
+        engine().job = JobKind::kEraseParameterBlocks;
         prompts.QueueAnswer(PromptAnswer::Yes);
         break;
     }
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, c.searchAgain);
-    EXPECT_EQ(end.lparam, kJobDone);
+    // A refused command fails the job; so does a refused restart after the erase.
+    EXPECT_EQ(Outcome().ending, JobEnding::kFailed);
     EXPECT_EQ(window.Texts().back(), c.text);
     const std::vector<std::string> boxes = Boxes();
     EXPECT_EQ(!boxes.empty() && boxes.back() == c.text, c.errorExit);

@@ -37,6 +37,11 @@ namespace {
 
 using nlohmann::json;
 
+// The job left the scanner as it meant to: updated, or nothing to do.
+bool Succeeded(const UpdateRecord& record) {
+  return record.result == "completed" || record.result == "nothing to do";
+}
+
 enum class Kind { kPackage, kParts, kFlashImage, kModelSettings };
 
 struct JobCase {
@@ -75,7 +80,8 @@ class InterruptedJobSweep : public DownloadJobTest,
     if (e.scannerCount > 0) {
       e.selectedScannerCount = 1;
       ChooseJob(e);
-      *outcome = RunJob().lparam;
+      RunJob();
+      *outcome = ExitCodeOf(e.jobOutcome);
       ran = true;
     }
     e.scanLib().scanCloseLib();
@@ -98,7 +104,7 @@ class InterruptedJobSweep : public DownloadJobTest,
         });
         break;
       case Kind::kModelSettings:
-        e.maintenanceJob = 1;
+        e.job = JobKind::kModelSettings;
         prompts.OnModelSettings([](ModelSettingsForm& form) {
           form.revision = "6 (06H)";
           if (form.macAddressEnabled) form.macAddress = kNewMac;
@@ -187,7 +193,7 @@ class InterruptedJobSweep : public DownloadJobTest,
       const bool ran = RunProgram(&outcome);
       wrong = Finished();
       const std::vector<UpdateRecord> records = Records();
-      const bool done = !records.empty() && records.front().result == "done";
+      const bool done = !records.empty() && Succeeded(records.front());
       if (ran && done && wrong.empty()) break;
       if (!ran) wrong = "no scanner found;" + wrong;
       if (ran && !done) wrong += " the job ended " + (records.empty() ? "unrecorded" :
@@ -295,17 +301,17 @@ TEST_P(InterruptedJobSweep, APulledCableFailsTheJobAndTheNextRunCompletesIt) {
     if (!RunProgram(&outcome)) continue;  // pulled during the search: no job
     std::vector<UpdateRecord> records = Records();
     ASSERT_FALSE(records.empty());
-    if (records.front().result == "done" && Finished().empty()) break;  // pulled after the job
+    if (Succeeded(records.front()) && Finished().empty()) break;  // pulled after the job
     ++points;
-    EXPECT_NE(records.front().result, "done") << Finished();
+    EXPECT_FALSE(Succeeded(records.front())) << Finished();
     EXPECT_FALSE(records.front().text.empty());
-    if (records.front().result != "done") ++failed;
+    if (!Succeeded(records.front())) ++failed;
 
     ASSERT_EQ(plug("scanner-1", 1), 0);
     LetAMinutePass();
     ASSERT_TRUE(RunProgram(&outcome));
     records = Records();
-    EXPECT_EQ(records.front().result, "done") << records.front().text;
+    EXPECT_TRUE(Succeeded(records.front())) << records.front().text;
     EXPECT_EQ(Finished(), "");
   }
   EXPECT_GT(points, 5u);
@@ -321,10 +327,10 @@ TEST_P(InterruptedJobSweep, APulledCableFailsTheJobAndTheNextRunCompletesIt) {
   sim->ResetState();
   LParam outcome = 0;
   ASSERT_TRUE(RunProgram(&outcome));
-  EXPECT_NE(Records().front().result, "done") << Info().dump();
+  EXPECT_FALSE(Succeeded(Records().front())) << Info().dump();
   LetAMinutePass();
   ASSERT_TRUE(RunProgram(&outcome));
-  EXPECT_EQ(Records().front().result, "done") << Records().front().text;
+  EXPECT_TRUE(Succeeded(Records().front())) << Records().front().text;
   EXPECT_EQ(Finished(), "");
 }
 

@@ -39,28 +39,39 @@ class JobHistoryTest : public DownloadJobTest {
   size_t seen_ = 0;
 };
 
-// Each kind of job records its kind, what it sent, how it ended and the build it left behind.
+// Each kind of job records its kind, what it sent, how it ended, whether it changed the scanner,
+// and the build it left behind. A job that wrote nothing is never recorded as a completed one.
 TEST_F(JobHistoryTest, EveryJobRecordsItsStartAndItsEnd) {
-  enum class Kind { kPackage, kParts, kErase, kEraseDeclined };
+  enum class Kind { kPackage, kUpdateDeclined, kParts, kFlashImage, kErase, kEraseDeclined };
   struct Case {
     const char* name;
     Kind kind;
     const char* job;
     const char* result;
-    const char* text;  // empty: the last text shown
+    bool changed;
+    const char* text;
     json buildAfter;
+    const char* step;  // where it stopped; empty: none recorded
   };
   const Case cases[] = {
-      {"package", Kind::kPackage, "package", "done", "Download completed successfully.", "12500"},
-      {"part files", Kind::kParts, "part files", "done", "Download completed successfully.",
-       "12000"},
-      {"erase parameter blocks", Kind::kErase, "erase parameter blocks", "done",
-       "Reboot completed successfully.", "12000"},
-      {"erase declined", Kind::kEraseDeclined, "erase parameter blocks", "done", "", "12000"},
+      {"package", Kind::kPackage, "package", "completed", true,
+       "Download completed successfully.", "12500", ""},
+      {"update declined", Kind::kUpdateDeclined, "package", "declined", false, "", "12000",
+       "version check"},
+      {"part files", Kind::kParts, "part files", "completed", true,
+       "Download completed successfully.", "12000", ""},
+      // The identity restore restarts the scanner once more; the record ends with the job's
+      // result, not with the restart's progress text.
+      {"flash image", Kind::kFlashImage, "flash image", "completed", true,
+       "Download completed successfully.", "12500", ""},
+      {"erase parameter blocks", Kind::kErase, "erase parameter blocks", "completed", true,
+       "Parameter blocks and profiles have been erased. Scanner must reboot.", "12000", ""},
+      {"erase declined", Kind::kEraseDeclined, "erase parameter blocks", "declined", false, "",
+       "12000", "service job"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Search();
+    Search(SimFixture::Config({SimFixture::Scanner("scanner-1", {{"productId", "00-SUD-A05"}})}));
     NewLines();
     const std::string folder = sim->WritePackage();
     switch (c.kind) {
@@ -68,9 +79,14 @@ TEST_F(JobHistoryTest, EveryJobRecordsItsStartAndItsEnd) {
         ChoosePackage();
         prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
         break;
+      case Kind::kUpdateDeclined: ChoosePackage(); break;  // No to the question
       case Kind::kParts: ChooseParts({folder + "main.qel"}); break;
+      case Kind::kFlashImage:
+        ChooseFlashImage({folder + "flash-012500.qel"});
+        prompts.QueueAnswer(PromptAnswer::Yes);  // the restore question
+        break;
       case Kind::kErase: prompts.QueueAnswer(PromptAnswer::Yes); [[fallthrough]];
-      case Kind::kEraseDeclined: engine().maintenanceJob = 3; break;
+      case Kind::kEraseDeclined: engine().job = JobKind::kEraseParameterBlocks; break;
     }
     RunJob();
     const std::vector<json> lines = NewLines();
@@ -81,7 +97,7 @@ TEST_F(JobHistoryTest, EveryJobRecordsItsStartAndItsEnd) {
     EXPECT_EQ(end["event"], "end");
     EXPECT_EQ(start["id"], end["id"]);
     EXPECT_EQ(start["job"], c.job);
-    EXPECT_EQ(start["buildBefore"], engine().SelectedEntry().build);
+    EXPECT_EQ(start["buildBefore"], "12000");
     EXPECT_EQ(start["scanner"]["name"], "QS-4100");
     if (c.kind == Kind::kPackage) {
       EXPECT_EQ(start["package"].get<std::string>() + "/", folder);
@@ -91,16 +107,16 @@ TEST_F(JobHistoryTest, EveryJobRecordsItsStartAndItsEnd) {
     }
     EXPECT_EQ(start["scanner"]["serialNumber"], Info()["serialNumber"]);
     EXPECT_EQ(end["result"], c.result);
-    if (std::string(c.text).empty()) {
-      EXPECT_EQ(end["text"], engine().messageText);
-    } else {
-      EXPECT_EQ(end["text"], c.text);
-    }
+    EXPECT_EQ(end["changed"], c.changed);
+    EXPECT_EQ(end["text"], c.text);
     EXPECT_EQ(end["buildAfter"], c.buildAfter);
+    EXPECT_EQ(end.value("step", ""), c.step);
   }
 }
 
-// A failure after download mode leaves the build unknown; a cancel is told from a failure.
+// A failure names its step and leaves the build unknown after download mode; a cancel before
+// any change is told from a failure and from a cancel once the firmware was installed, whose
+// restart the job no longer awaited.
 TEST_F(JobHistoryTest, FailuresAndCancelsAreRecordedAsSuch) {
   Search(SimFixture::Config({SimFixture::Scanner(
       "scanner-1", {{"faults", {{{"op", "scanWriteBuffer"}, {"buffer", 133}, {"call", 2},
@@ -111,6 +127,8 @@ TEST_F(JobHistoryTest, FailuresAndCancelsAreRecordedAsSuch) {
   std::vector<json> lines = NewLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1]["result"], "failed");
+  EXPECT_EQ(lines[1]["step"], "transfer");
+  EXPECT_EQ(lines[1]["changed"], false);
   EXPECT_EQ(lines[1]["text"], engine().messageText);
   EXPECT_NE(lines[1]["text"], "Download completed successfully.");
   EXPECT_TRUE(lines[1]["buildAfter"].is_null()) << "the scanner was left in download mode";
@@ -123,7 +141,34 @@ TEST_F(JobHistoryTest, FailuresAndCancelsAreRecordedAsSuch) {
   lines = NewLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1]["result"], "cancelled");
+  EXPECT_EQ(lines[1]["step"], "model settings");
+  EXPECT_EQ(lines[1]["changed"], false);
   EXPECT_EQ(lines[1]["text"], "Download cancelled!");
+
+  // Cancelled during the transfer, and during the restart after the installation.
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "restart" : "transfer");
+    Search();
+    NewLines();
+    ChoosePackage();
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    DownloadEngine& e = engine();
+    window.On(UM_SHOW_MESSAGE, [&](const RecordedMessage& m) {
+      if (m.text.rfind(installed ? "Rebooting..." : "Downloading file: ", 0) == 0) {
+        e.cancelEvent.Set();
+      }
+      return intptr_t{0};
+    });
+    RunJob();
+    window.On(UM_SHOW_MESSAGE, nullptr);
+    lines = NewLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["result"], installed ? "cancelled after change" : "cancelled");
+    EXPECT_EQ(lines[1]["changed"], installed);
+    EXPECT_EQ(lines[1]["text"], installed ? "Reboot cancelled (scanner will still reboot)."
+                                          : "Download cancelled!");
+    EXPECT_EQ(Info()["build"], installed ? 12500 : 12000);
+  }
 }
 
 // A history that cannot be written is said, and the update goes on as without one.
@@ -132,8 +177,8 @@ TEST_F(JobHistoryTest, AnUnwritableHistoryDoesNotStopTheUpdate) {
   ChoosePackage();
   prompts.QueueAnswer(PromptAnswer::Yes);
   memory.FailAppends(true);
-  const RecordedMessage end = RunJob();
-  EXPECT_EQ(end.lparam, kJobDone);
+  RunJob();
+  EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
   EXPECT_EQ(Info()["build"], 12500);
   const std::vector<std::string> texts = window.Texts();
   EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
@@ -150,7 +195,8 @@ TEST_F(JobHistoryTest, RecordsReadBackAsTheJobsRan) {
   prompts.QueueAnswer(PromptAnswer::Yes);
   RunJob();
   Search();
-  engine().maintenanceJob = 3;
+  engine().job = JobKind::kEraseParameterBlocks;
+  prompts.QueueAnswer(PromptAnswer::Yes);
   RunJob();
   std::vector<std::string> lines;
   std::string error;
@@ -161,7 +207,8 @@ TEST_F(JobHistoryTest, RecordsReadBackAsTheJobsRan) {
   EXPECT_EQ(records[1].job, "package");
   EXPECT_EQ(records[1].buildBefore, "12000");
   EXPECT_EQ(records[1].buildAfter, "12500");
-  EXPECT_EQ(records[1].result, "done");
+  EXPECT_EQ(records[1].result, "completed");
+  EXPECT_EQ(records[1].changed, true);
   EXPECT_FALSE(InterruptedUpdateOf(records, engine().SelectedEntry()));
 }
 

@@ -40,17 +40,16 @@ void SetMode(DownloadEngine& e, Mode mode) {
 }
 
 // Another application holding the driver: the scanner is never opened, so the end phase neither
-// releases nor closes it, and the end message tells the run mode's user interface what happened.
+// releases nor closes it; the outcome is the same failure in every run mode.
 TEST_F(DownloadJobTest, DriverHeldElsewhereNeverOpensTheScanner) {
   struct Case {
     Mode mode;
-    LParam outcome;
     bool box;
   };
   const Case cases[] = {
-      {Mode::Interactive, kJobDone, true},  // the box has told the user
-      {Mode::Wizard, kJobFailed, true},     // the wizard's result page tells a failure
-      {Mode::Automatic, kJobCancelled, false},
+      {Mode::Interactive, true},
+      {Mode::Wizard, true},
+      {Mode::Automatic, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -62,7 +61,9 @@ TEST_F(DownloadJobTest, DriverHeldElsewhereNeverOpensTheScanner) {
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, 0u);
-    EXPECT_EQ(end.lparam, c.outcome);
+    EXPECT_EQ(Outcome().ending, JobEnding::kFailed);
+    EXPECT_EQ(Outcome().step, JobStep::kOpen);
+    EXPECT_EQ(Outcome().text, kDriverReservedText);
     EXPECT_EQ(window.Texts().back(), kDriverReservedText);
     if (c.box) {
       EXPECT_EQ(Boxes(), std::vector<std::string>{kDriverReservedText});
@@ -127,7 +128,8 @@ TEST_F(DownloadJobTest, RefusedStartEndsThroughTheErrorExit) {
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, 0u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kFailed);
+    EXPECT_EQ(Outcome().step, JobStep::kOpen);
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.text});
     EXPECT_EQ(window.Texts().back(), c.text);
     const std::vector<std::string> steps = Steps();
@@ -140,20 +142,18 @@ TEST_F(DownloadJobTest, RefusedStartEndsThroughTheErrorExit) {
   }
 }
 
-// lparam of the end message: a failure is 0 in the main dialog (its box was shown), 2 in the
-// wizard and 1 in automatic mode; a cancel is 1 everywhere. searchAgain: a failure after the
-// switch to download mode keeps 1 (versionResult in automatic mode), a cancel 0.
+// A failure and a cancel are told apart in every run mode; the run mode only decides the
+// search request: a failure after the switch to download mode keeps 1 (versionResult in
+// automatic mode), a cancel 0.
 TEST_F(DownloadJobTest, EndMessageTellsFailureAndCancelByRunMode) {
   struct Case {
     Mode mode;
     bool cancel;  // else a part file is refused during the transfer
     WParam searchAgain;
-    LParam outcome;
   };
   const Case cases[] = {
-      {Mode::Interactive, false, 1, kJobDone},    {Mode::Wizard, false, 1, kJobFailed},
-      {Mode::Automatic, false, 0, kJobCancelled}, {Mode::Interactive, true, 0, kJobCancelled},
-      {Mode::Wizard, true, 0, kJobCancelled},     {Mode::Automatic, true, 0, kJobCancelled},
+      {Mode::Interactive, false, 1}, {Mode::Wizard, false, 1},   {Mode::Automatic, false, 0},
+      {Mode::Interactive, true, 0},  {Mode::Wizard, true, 0},    {Mode::Automatic, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -176,7 +176,7 @@ TEST_F(DownloadJobTest, EndMessageTellsFailureAndCancelByRunMode) {
     const RecordedMessage end = RunJob();
     window.On(UM_SHOW_MESSAGE, nullptr);
     EXPECT_EQ(end.wparam, c.searchAgain);
-    EXPECT_EQ(end.lparam, c.outcome);
+    EXPECT_EQ(Outcome().ending, c.cancel ? JobEnding::kCancelled : JobEnding::kFailed);
     const std::vector<std::string> texts = window.Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Download cancelled!"), c.cancel ? 1 : 0);
   }

@@ -38,14 +38,15 @@ TEST_F(DownloadJobTest, RebootWaitsThatFailInsideAJob) {
     bool cancelTransfer;
     bool cancelWait;
     WParam searchAgain;  // set once the scanner went into download mode; a cancel clears it
-    LParam outcome;
+    JobEnding ending;
     const char* lastText;
   };
   const Case cases[] = {
-      {"time-out after the installation", false, false, 1, kJobDone, "Reboot time-out!"},
-      {"cancel during the end phase's wait", true, true, 0, kJobCancelled,
+      {"time-out after the installation", false, false, 1, JobEnding::kFailed, "Reboot time-out!"},
+      {"cancel during the end phase's wait", true, true, 0, JobEnding::kCancelled,
        "Reboot cancelled (scanner will still reboot)."},
-      {"time-out in the end phase's wait", true, false, 0, kJobCancelled, "Reboot time-out!"},
+      {"time-out in the end phase's wait", true, false, 0, JobEnding::kCancelled,
+       "Reboot time-out!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +65,7 @@ TEST_F(DownloadJobTest, RebootWaitsThatFailInsideAJob) {
 
     const RecordedMessage end = RunJob();
     window.On(UM_SHOW_MESSAGE, nullptr);
-    EXPECT_EQ(end.lparam, c.outcome);
+    EXPECT_EQ(Outcome().ending, c.ending);
     EXPECT_EQ(end.wparam, c.searchAgain);
     const std::vector<std::string> texts = window.Texts();
     ASSERT_FALSE(texts.empty());
@@ -89,7 +90,7 @@ TEST_F(DownloadJobTest, RebootWaitsThatFailInsideAJob) {
 TEST_F(DownloadJobTest, UnusualExitReleasesUnitThenScannerThenLock) {
   Search();
   DownloadEngine& e = engine();
-  e.maintenanceJob = 1;
+  e.job = JobKind::kModelSettings;
   e.selectedScanner = 0;
   prompts.OnModelSettings([](ModelSettingsForm&) -> bool {
     throw std::runtime_error("the dialog could not be shown");

@@ -48,7 +48,7 @@ TEST_F(DownloadJobTest, PartFilesAreInstalledAndReported) {
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, c.searchAgain);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
     EXPECT_EQ(window.Texts().back(), "Download completed successfully.");
     EXPECT_EQ(Boxes(), c.box ? std::vector<std::string>{"Download completed successfully."}
                              : std::vector<std::string>{});
@@ -73,16 +73,17 @@ TEST_F(DownloadJobTest, FlashImageRestoresTheIdentityUnlessAutomatic) {
     const char* productId;
     bool automatic;
     WParam searchAgain;
-    LParam outcome;
+    JobEnding ending;
     std::vector<std::string> boxesAfterFirst;  // the boxes after the first one
     bool flashed;
     bool restored;
     size_t reboots;
   };
   const Case cases[] = {
-      {"main dialog", "00-SUD-A05", false, 1, kJobDone, {kRestoredBox}, true, true, 2},
-      {"automatic", "00-SUD-A05", true, 0, kJobDone, {}, true, false, 1},
-      {"other hardware declined", "00-SUF-A05", false, 0, kJobCancelled, {}, false, false, 0},
+      {"main dialog", "00-SUD-A05", false, 1, JobEnding::kCompleted, {kRestoredBox}, true, true, 2},
+      {"automatic", "00-SUD-A05", true, 0, JobEnding::kCompleted, {}, true, false, 1},
+      {"other hardware declined", "00-SUF-A05", false, 0, JobEnding::kDeclined, {}, false, false,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +97,9 @@ TEST_F(DownloadJobTest, FlashImageRestoresTheIdentityUnlessAutomatic) {
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, c.searchAgain);
-    EXPECT_EQ(end.lparam, c.outcome);
+    EXPECT_EQ(Outcome().ending, c.ending);
+    EXPECT_EQ(Outcome().macAddressRestored, c.restored);
+    EXPECT_EQ(Outcome().serialNumberRestored, c.restored);
     const std::vector<std::string> boxes = Boxes();
     if (!c.automatic) {
       ASSERT_FALSE(boxes.empty());
@@ -140,11 +143,11 @@ TEST_F(DownloadJobTest, FlashStepsBelongToFlashImagePartsJobsOnly) {
     Search(SimFixture::Config({SimFixture::Scanner("scanner-1", {{"productId", "00-SUF-A05"}})}));
     DownloadEngine& e = engine();
     ChooseFlashImage({sim->WritePackage("parts") + "flash-012500.qel"});
-    e.fwPartsJob = 0;  // the earlier job has ended; the flag and its files stay
+    e.job = JobKind::kPackage;  // the earlier job has ended; the flag and its files stay
     if (c.dataFiles) {
       const std::string file = sim->folder() + "/settings.dat";
       std::ofstream(file, std::ios::binary) << std::string(100, 'd');
-      e.dataFilesJob = 1;
+      e.job = JobKind::kDataFiles;
       e.dataFiles[0] = file;
       e.dataFileCount = 1;
     } else {
@@ -152,8 +155,8 @@ TEST_F(DownloadJobTest, FlashStepsBelongToFlashImagePartsJobsOnly) {
       prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
     }
 
-    const RecordedMessage end = RunJob();
-    EXPECT_EQ(end.lparam, kJobDone);
+    RunJob();
+    EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
     EXPECT_EQ(window.Texts().back(), c.lastText);
     const std::vector<std::string> boxes = Boxes();
     EXPECT_EQ(boxes.size(), c.boxes) << (boxes.empty() ? "" : boxes.back());
@@ -178,7 +181,7 @@ TEST_F(DownloadJobTest, DataFilesNeverSwitchModeRebootOrOfferCancel) {
     std::ofstream(first, std::ios::binary) << std::string(70000, 'a');
     std::ofstream(second, std::ios::binary) << std::string(100, 'b');
     DownloadEngine& e = engine();
-    e.dataFilesJob = 1;
+    e.job = JobKind::kDataFiles;
     e.dataFiles[0] = first;
     e.dataFiles[1] = second;
     e.dataFileCount = 2;
@@ -190,7 +193,9 @@ TEST_F(DownloadJobTest, DataFilesNeverSwitchModeRebootOrOfferCancel) {
     const RecordedMessage end = RunJob();
     window.On(UM_SHOW_MESSAGE, nullptr);
     EXPECT_EQ(end.wparam, 0u);
-    EXPECT_EQ(end.lparam, cancel ? kJobCancelled : kJobDone);
+    // The first file is in when the second is cancelled.
+    EXPECT_EQ(Outcome().ending, cancel ? JobEnding::kCancelledAfterChange : JobEnding::kCompleted);
+    EXPECT_TRUE(Outcome().changes.dataFiles);
     EXPECT_EQ(window.Texts().back(),
               cancel ? "Download cancelled!" : "File download completed successfully.");
     EXPECT_EQ(window.Values(UM_ENABLE_CANCEL), std::vector<WParam>{0});

@@ -117,7 +117,7 @@ TEST_F(RecordsTest, PartFilesJobLooksBesideTheFirstPart) {
   Start();
   const std::string package = sim->WritePackage();
   const std::string bare = sim->WritePackage("bare", {{"description", false}});
-  engine().fwPartsJob = 1;
+  engine().job = JobKind::kPartFiles;
   engine().fwPartCount = 1;
   struct Row {
     std::string firstPart;

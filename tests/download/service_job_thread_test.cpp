@@ -1,4 +1,4 @@
-// The download thread's service jobs (maintenanceJob 1 to 3): model settings, product identity
+// The download thread's service jobs: model settings, product identity
 // and erasing parameter blocks, with their boxes and the end phase's reboot.
 #include "download/download_thread.h"
 
@@ -27,19 +27,19 @@ constexpr const char* kErasedBox =
 TEST_F(DownloadJobTest, ServiceJobThatWroteRebootsTheScanner) {
   struct Case {
     const char* name;
-    int32_t job;
+    JobKind job;
     std::vector<std::string> boxes;
     std::function<void(const json&)> check;  // the scanner afterwards
   };
   const Case cases[] = {
-      {"model settings", 1, {kChangedBox},
+      {"model settings", JobKind::kModelSettings, {kChangedBox},
        [](const json& s) { EXPECT_EQ(s["productId"], "00-SUD-A06"); }},
-      {"product identity", 2, {kChangedBox},
+      {"product identity", JobKind::kProductIdentity, {kChangedBox},
        [](const json& s) {
          EXPECT_EQ(s["vendor"], "OEM NORTH");
          EXPECT_EQ(s["serialNumber"], "ZQ1234567890");
        }},
-      {"erase", 3, {kEraseQuestion, kErasedBox},
+      {"erase", JobKind::kEraseParameterBlocks, {kEraseQuestion, kErasedBox},
        [](const json& s) {
          EXPECT_EQ(s["parameterBlocksErased"], true);
          EXPECT_EQ(s["profilesErased"], true);
@@ -57,12 +57,14 @@ TEST_F(DownloadJobTest, ServiceJobThatWroteRebootsTheScanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Search();
-    engine().maintenanceJob = c.job;
-    if (c.job == 3) prompts.QueueAnswer(PromptAnswer::Yes);
+    engine().job = c.job;
+    if (c.job == JobKind::kEraseParameterBlocks) prompts.QueueAnswer(PromptAnswer::Yes);
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, 1u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
+    EXPECT_TRUE(Outcome().changed());
+    EXPECT_EQ(Outcome().text, c.boxes.back());
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_EQ(window.Texts().back(), "Reboot completed successfully.");
     const std::vector<std::string> steps = Steps();
@@ -81,21 +83,23 @@ TEST_F(DownloadJobTest, ServiceJobThatWroteRebootsTheScanner) {
 TEST_F(DownloadJobTest, ServiceJobThatWroteNothingEndsQuietly) {
   struct Case {
     const char* name;
-    int32_t job;
+    JobKind job;
     bool modelUnreadable;
     std::vector<std::string> boxes;
+    JobEnding ending;
   };
   const Case cases[] = {
-      {"model dialog cancelled", 1, false, {}},
-      {"model record unreadable", 1, true, {}},
-      {"identity dialog cancelled", 2, false, {}},
-      {"erase declined", 3, false, {kEraseQuestion}},
+      {"model dialog cancelled", JobKind::kModelSettings, false, {}, JobEnding::kDeclined},
+      {"model record unreadable", JobKind::kModelSettings, true, {}, JobEnding::kNothingToDo},
+      {"identity dialog cancelled", JobKind::kProductIdentity, false, {}, JobEnding::kDeclined},
+      {"erase declined", JobKind::kEraseParameterBlocks, false, {kEraseQuestion},
+       JobEnding::kDeclined},
   };
   Faulty();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Search();
-    engine().maintenanceJob = c.job;
+    engine().job = c.job;
     if (c.modelUnreadable) {
       Faulty().Fail("scanReadBuffer", -1, 1, 0, 0x90);
       prompts.OnModelSettings([](ModelSettingsForm&) { return true; });  // would write
@@ -104,7 +108,8 @@ TEST_F(DownloadJobTest, ServiceJobThatWroteNothingEndsQuietly) {
     const RecordedMessage end = RunJob();
     prompts.OnModelSettings(nullptr);
     EXPECT_EQ(end.wparam, 0u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, c.ending);
+    EXPECT_FALSE(Outcome().changed());
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_EQ(window.Texts(), std::vector<std::string>{"Open device ..."});
     const std::vector<std::string> steps = Steps();
@@ -119,17 +124,17 @@ TEST_F(DownloadJobTest, ServiceJobThatWroteNothingEndsQuietly) {
 TEST_F(DownloadJobTest, ServiceJobRefusedEndsThroughTheErrorExit) {
   struct Case {
     const char* name;
-    int32_t job;
+    JobKind job;
     json fault;
     const char* text;
   };
   const Case cases[] = {
       {"model record refused",
-       1,
+       JobKind::kModelSettings,
        {{"op", "scanWriteBuffer"}, {"buffer", 0x90}, {"call", 1}, {"asc", 0x2600}},
        "Write Product ID Error (2600)!"},
       {"erase refused",
-       3,
+       JobKind::kEraseParameterBlocks,
        {{"op", "scanWriteBuffer"}, {"buffer", 0x3F}, {"call", 1}},
        "Unable to erase parameter blocks!"},
   };
@@ -140,12 +145,13 @@ TEST_F(DownloadJobTest, ServiceJobRefusedEndsThroughTheErrorExit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Search(SimFixture::Config({SimFixture::Scanner("scanner-1", {{"faults", {c.fault}}})}));
-    engine().maintenanceJob = c.job;
-    if (c.job == 3) prompts.QueueAnswer(PromptAnswer::Yes);
+    engine().job = c.job;
+    if (c.job == JobKind::kEraseParameterBlocks) prompts.QueueAnswer(PromptAnswer::Yes);
 
     const RecordedMessage end = RunJob();
     EXPECT_EQ(end.wparam, 0u);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kFailed);
+    EXPECT_EQ(Outcome().step, JobStep::kServiceJob);
     const std::vector<std::string> boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), c.text);
@@ -165,22 +171,24 @@ TEST_F(DownloadJobTest, ScannerIsFoundAgainAfterItsModelWasWritten) {
   struct Case {
     const char* name;
     bool networkPage;
-    int32_t job;
+    JobKind job;
     const char* typedMac;  // null: as the dialog shows it
     const char* lastText;
     const char* entryMac;  // afterwards; null: the scanner's own
   };
   const Case cases[] = {
-      {"no network page, MAC kept", false, 1, nullptr, "Reboot completed successfully.",
+      {"no network page, MAC kept", false, JobKind::kModelSettings, nullptr,
+       "Reboot completed successfully.",
        "00-00-00-00-00-00"},
-      {"no network page, MAC changed", false, 1, "00-1B-2C-00-00-77",
+      {"no network page, MAC changed", false, JobKind::kModelSettings, "00-1B-2C-00-00-77",
        "Reboot completed successfully.", "00-00-00-00-00-00"},
-      {"no network page, unset model during a download", false, 0, nullptr,
+      {"no network page, unset model during a download", false, JobKind::kPackage, nullptr,
        "Download completed successfully.", "00-00-00-00-00-00"},
-      {"network page, MAC changed", true, 1, "00-1B-2C-00-00-77",
+      {"network page, MAC changed", true, JobKind::kModelSettings, "00-1B-2C-00-00-77",
        "Reboot completed successfully.", "00-1B-2C-00-00-77"},
       // The model record shows "- none -" for the address; the network page shows the address.
-      {"network page, MAC not writable", true, 1, nullptr, "Reboot completed successfully.",
+      {"network page, MAC not writable", true, JobKind::kModelSettings, nullptr,
+       "Reboot completed successfully.",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -188,24 +196,25 @@ TEST_F(DownloadJobTest, ScannerIsFoundAgainAfterItsModelWasWritten) {
     json scanner = SimFixture::Scanner("scanner-1");
     if (!c.networkPage) scanner["network"] = nullptr;
     if (c.networkPage && c.typedMac == nullptr) scanner["macWritable"] = false;
-    if (c.job == 0) scanner["productId"] = "00";
+    if (c.job == JobKind::kPackage) scanner["productId"] = "00";
     Search(SimFixture::Config({scanner}));
     const std::string ownMac = engine().scanners[0].macAddressText;
-    engine().maintenanceJob = c.job;
+    engine().job = c.job;
     prompts.OnModelSettings([&c](ModelSettingsForm& form) {
       form.variant = "A";
       form.revision = "6 (06H)";
       if (c.typedMac != nullptr) form.macAddress = c.typedMac;
       return true;
     });
-    if (c.job == 0) {
+    if (c.job == JobKind::kPackage) {
       ChoosePackage();
       prompts.QueueAnswer(PromptAnswer::Yes);  // "Do you want to update ?"
     }
 
     const RecordedMessage end = RunJob();
     prompts.OnModelSettings(nullptr);
-    EXPECT_EQ(end.lparam, kJobDone);
+    EXPECT_EQ(Outcome().ending, JobEnding::kCompleted);
+    EXPECT_TRUE(Outcome().changes.settings);
     EXPECT_EQ(window.Texts().back(), c.lastText);
     EXPECT_EQ(engine().scanners[0].macAddressText, c.entryMac != nullptr ? c.entryMac : ownMac);
     const json after = Info();

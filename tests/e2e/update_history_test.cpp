@@ -59,7 +59,8 @@ TEST_F(UpdateHistoryTest, AnAutomaticRunIsListedAsTableAndAsJson) {
   const json& job = parsed["history"][0];
   EXPECT_EQ(job["job"], "package");
   EXPECT_EQ(job["package"], std::filesystem::canonical(package).string());
-  EXPECT_EQ(job["result"], "done");
+  EXPECT_EQ(job["result"], "completed");
+  EXPECT_EQ(job["changed"], true);
   EXPECT_EQ(job["buildBefore"], "12000");
   EXPECT_EQ(job["buildAfter"], "12500");
   EXPECT_EQ(job["scanner"]["serialNumber"], "ZQ4100000017");
@@ -95,7 +96,7 @@ TEST_F(UpdateHistoryTest, AnInterruptedUpdateIsNamedAndTheNextRunCompletesIt) {
   const json parsed = json::parse(document->out(), nullptr, false);
   ASSERT_FALSE(parsed.is_discarded()) << document->out();
   ASSERT_EQ(parsed["history"].size(), 2u) << document->out();
-  EXPECT_EQ(parsed["history"][0]["result"], "done");
+  EXPECT_EQ(parsed["history"][0]["result"], "completed");
   EXPECT_EQ(parsed["history"][1]["result"], "interrupted");
 
   auto again = Finished({"--list"}, folder());
@@ -126,7 +127,7 @@ TEST_F(UpdateHistoryTest, AProgramKilledDuringTheTransferIsCompletedByTheNextRun
   EXPECT_EQ(scanner.value("downloadState", -1), 0) << scanner.dump(2);
 
   auto table = Finished({"--history"}, folder());
-  const size_t done = table->out().find(" done ");
+  const size_t done = table->out().find(" completed ");
   const size_t interrupted = table->out().find(" interrupted ");
   EXPECT_NE(done, std::string::npos) << table->out();
   EXPECT_NE(interrupted, std::string::npos) << table->out();

@@ -24,7 +24,7 @@ TEST_F(EngineTest, StartsEmptyAndIdle) {
   EXPECT_EQ(e.scanners[99].scannerId, 0);
   EXPECT_EQ(e.scannerCount, 0);
   EXPECT_EQ(e.dialogState, kStateIdle);
-  EXPECT_EQ(e.maintenanceJob, 0);
+  EXPECT_EQ(e.job, JobKind::kPackage);
   EXPECT_FALSE(e.cancelEvent.Wait(0));
   EXPECT_TRUE(e.idleEvent.Wait(0));
   e.idleEvent.Set();

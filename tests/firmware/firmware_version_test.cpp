@@ -53,7 +53,7 @@ std::array<uint8_t, 128> StatusRecord(const Record& r) {
 
 class CheckFirmwareVersionTest : public EngineTest {
  protected:
-  int Check(const Record& record, int32_t settingsChanged = 0) {
+  VersionDecision Check(const Record& record, int32_t settingsChanged = 0) {
     const auto status = StatusRecord(record);
     return CheckFirmwareVersion(engine(), 1, status.data(), settingsChanged, &versionResult,
                                 &rebootRequired);
@@ -80,7 +80,7 @@ TEST_F(CheckFirmwareVersionTest, BuildTextsTrimCommonZerosAfterTheTab) {
   };
   engine().automaticMode = 1;
   for (const Row& row : rows) {
-    ASSERT_EQ(Check(row.record), 1);
+    ASSERT_EQ(Check(row.record), VersionDecision::kDownload);
     EXPECT_EQ(engine().messageText, std::string("Scanner has build :\t") + row.scanner +
                                         "\r\nBuild to download :\t" + row.package +
                                         "\r\n\r\nScanner has older firmware.")
@@ -92,7 +92,7 @@ TEST_F(CheckFirmwareVersionTest, WizardGoesOnWithoutComposingAnything) {
   engine().wizardMode = 1;
   engine().messageText = "before";
   for (uint8_t verdict : {0, 2, 4, 9}) {
-    EXPECT_EQ(Check({.verdict = verdict}), 1);
+    EXPECT_EQ(Check({.verdict = verdict}), VersionDecision::kDownload);
   }
   EXPECT_EQ(engine().messageText, "before");
   EXPECT_TRUE(window.Messages().empty());
@@ -103,17 +103,17 @@ TEST_F(CheckFirmwareVersionTest, AutomaticModeDecidesWithoutBoxes) {
   struct Row {
     uint8_t verdict;
     int32_t overwriteNewer;
-    int result;
+    VersionDecision result;
     const char* verdictText;  // shown in the message area; null: nothing shown
   };
   const Row rows[] = {
-      {0, 0, 0, nullptr},
-      {0, 1, 0, nullptr},
-      {1, 0, 1, "Scanner has older firmware."},
-      {2, 0, 0, nullptr},
-      {2, 1, 1, "Scanner has newer firmware."},
-      {3, 0, 1, "Scanner has incomplete firmware."},
-      {4, 0, 1, "Scanner has INVALID firmware!"},
+      {0, 0, VersionDecision::kNothingToDo, nullptr},
+      {0, 1, VersionDecision::kNothingToDo, nullptr},
+      {1, 0, VersionDecision::kDownload, "Scanner has older firmware."},
+      {2, 0, VersionDecision::kNothingToDo, nullptr},
+      {2, 1, VersionDecision::kDownload, "Scanner has newer firmware."},
+      {3, 0, VersionDecision::kDownload, "Scanner has incomplete firmware."},
+      {4, 0, VersionDecision::kDownload, "Scanner has INVALID firmware!"},
   };
   engine().automaticMode = 1;
   for (const Row& row : rows) {
@@ -140,9 +140,9 @@ TEST_F(CheckFirmwareVersionTest, AutomaticModeDecidesWithoutBoxes) {
 TEST_F(CheckFirmwareVersionTest, UnknownVerdictIsAnError) {
   for (int32_t automatic : {0, 1}) {
     engine().automaticMode = automatic;
-    EXPECT_EQ(Check({.verdict = 5}), -1);
+    EXPECT_EQ(Check({.verdict = 5}), VersionDecision::kFailed);
     EXPECT_EQ(engine().messageText, "Unknown firmware status (5)!");
-    EXPECT_EQ(Check({.verdict = 255}), -1);
+    EXPECT_EQ(Check({.verdict = 255}), VersionDecision::kFailed);
     EXPECT_EQ(engine().messageText, "Unknown firmware status (255)!");
   }
   EXPECT_EQ(prompts.BoxCount(), 0u);
@@ -157,7 +157,7 @@ TEST(CheckFirmwareVersionInteractiveTest, SameFirmwareInformsAndAsksForANewSearc
     const auto status = StatusRecord({.scannerBuild = 12000, .packageBuild = 12000, .verdict = 0});
     EXPECT_EQ(CheckFirmwareVersion(f.engine(), 1, status.data(), settingsChanged, &versionResult,
                                    &rebootRequired),
-              0);
+              VersionDecision::kNothingToDo);
     const auto boxes = f.prompts.Boxes();
     ASSERT_EQ(boxes.size(), settingsChanged ? 2u : 1u);
     EXPECT_EQ(boxes[0].icon, PromptIcon::Information);
@@ -174,22 +174,24 @@ TEST(CheckFirmwareVersionInteractiveTest, SameFirmwareInformsAndAsksForANewSearc
 
 TEST(CheckFirmwareVersionInteractiveTest, QuestionsDecideTheDownload) {
   using A = PromptAnswer;
+  using D = VersionDecision;
   struct Row {
     const char* name;
     bool factoryReset;
     int32_t settingsChanged;
     std::vector<A> answers;
-    int result;
+    VersionDecision result;
     std::vector<std::string> laterBoxes;  // after the update question
     int32_t rebootRequired;
     bool clearedMessage;  // UM_SHOW_MESSAGE(0) with an empty text
   };
   const Row rows[] = {
-      {"yes", false, 0, {A::Yes}, 1, {kWarning}, 0, false},
-      {"no", false, 0, {A::No}, 0, {}, 0, true},
-      {"no with changed settings", false, 1, {A::No}, 0, {kSettings}, 1, true},
-      {"yes, factory yes", true, 0, {A::Yes, A::Yes}, 1, {kFactory, kWarning}, 0, false},
-      {"yes, factory no", true, 1, {A::Yes, A::No}, 0, {kFactory}, 0, true},
+      {"yes", false, 0, {A::Yes}, D::kDownload, {kWarning}, 0, false},
+      {"no", false, 0, {A::No}, D::kDeclined, {}, 0, true},
+      {"no with changed settings", false, 1, {A::No}, D::kDeclined, {kSettings}, 1, true},
+      {"yes, factory yes", true, 0, {A::Yes, A::Yes}, D::kDownload, {kFactory, kWarning}, 0,
+       false},
+      {"yes, factory no", true, 1, {A::Yes, A::No}, D::kDeclined, {kFactory}, 0, true},
   };
   for (const Row& row : rows) {
     for (uint8_t verdict : {1, 2, 3, 4}) {
@@ -227,7 +229,8 @@ TEST(CheckFirmwareVersionInteractiveTest, QuestionsDecideTheDownload) {
 
 TEST_F(CheckFirmwareVersionTest, OutValuesMayBeAbsent) {
   const auto status = StatusRecord({.verdict = 0});
-  EXPECT_EQ(CheckFirmwareVersion(engine(), 1, status.data(), 1, nullptr, nullptr), 0);
+  EXPECT_EQ(CheckFirmwareVersion(engine(), 1, status.data(), 1, nullptr, nullptr),
+            VersionDecision::kNothingToDo);
   EXPECT_EQ(prompts.BoxCount(), 2u);
 }
 

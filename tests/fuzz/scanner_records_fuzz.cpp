@@ -89,20 +89,19 @@ void CheckStatus(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& in
   const int boxes = prompts.boxes();
   int32_t versionResult = 7;
   int32_t rebootRequired = 7;
-  const int result = CheckFirmwareVersion(engine, kScanner, record.get(), input.Bool() ? 1 : 0,
-                                          &versionResult, &rebootRequired);
-  FUZZ_CHECK(result >= -1 && result <= 1, "version result " + std::to_string(result));
+  const VersionDecision result = CheckFirmwareVersion(
+      engine, kScanner, record.get(), input.Bool() ? 1 : 0, &versionResult, &rebootRequired);
   FUZZ_CHECK(versionResult == 7 || versionResult == 1, "version flag");
   FUZZ_CHECK(rebootRequired == 7 || rebootRequired == 1, "reboot flag");
   FUZZ_CHECK(IsUtf8(engine.messageText), "version text is not UTF-8");
   if (engine.wizardMode != 0) {
-    FUZZ_CHECK(result == 1, "the wizard always goes on");
+    FUZZ_CHECK(result == VersionDecision::kDownload, "the wizard always goes on");
     return;
   }
   const uint8_t verdict = status.firmwareStatus();
-  FUZZ_CHECK((result == -1) == (verdict > kFirmwareInvalid), "unknown verdict " +
-                                                                 std::to_string(verdict));
-  if (result == -1) {
+  FUZZ_CHECK((result == VersionDecision::kFailed) == (verdict > kFirmwareInvalid),
+             "unknown verdict " + std::to_string(verdict));
+  if (result == VersionDecision::kFailed) {
     FUZZ_CHECK(engine.messageText == "Unknown firmware status (" + std::to_string(verdict) + ")!",
                "unknown verdict text " + Quote(engine.messageText));
   }
@@ -112,7 +111,8 @@ void CheckStatus(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& in
 }
 
 void CheckModel(DownloadEngine& engine, FuzzScanLibrary& library, FuzzInput& input) {
-  engine.maintenanceJob = static_cast<int32_t>(input.Below(3));
+  // The model settings job itself, or a download (which asks only for an unset model).
+  engine.job = input.Bool() ? JobKind::kModelSettings : JobKind::kPackage;
   engine.automaticMode = input.Bool() ? 1 : 0;
   const size_t writesBefore = library.writes().size();
   engine.messageText.clear();

@@ -157,7 +157,7 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
     const char* serial;  // the entry's; null: as found
     bool lowerCase;      // the entry's texts as found, in lower case
     int32_t flash;       // flashImageMode
-    int32_t partsJob;    // fwPartsJob
+    int32_t partsJob;    // a part files job (with flash: a flash image job)
     int macResult;
     int serialResult;
   };
@@ -204,7 +204,9 @@ TEST_F(RebootTest, IdentityChecksAndTheirLetterCase) {
       for (char& c : entry.serialNumber) c = static_cast<char>(std::tolower(c));
     }
     engine().flashImageMode = row.flash;
-    engine().fwPartsJob = row.partsJob;
+    engine().job = row.partsJob == 0 ? JobKind::kPackage
+                   : row.flash != 0  ? JobKind::kFlashImage
+                                     : JobKind::kPartFiles;
     EXPECT_EQ(MacAddressMatches(engine(), id), row.macResult) << entry.macAddressText;
     EXPECT_EQ(SerialNumberMatches(engine(), id), row.serialResult) << entry.serialNumber;
   }

@@ -36,7 +36,7 @@ class EraseParameterBlocksTest : public SelectedScannerTest {
 TEST_F(EraseParameterBlocksTest, DecliningSendsNothing) {
   StartSelected();
   prompts.QueueAnswer(PromptAnswer::No);
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), -2);
   const auto boxes = prompts.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, kQuestion);

@@ -60,8 +60,8 @@ class ModelSettingsTest : public SelectedScannerTest {
     Answer({[](ModelSettingsForm&) {}});
   }
 
-  int Run(int job = 1) {
-    engine().maintenanceJob = job;
+  int Run(JobKind job = JobKind::kModelSettings) {
+    engine().job = job;
     return ChangeModelSettings(engine(), id);
   }
 
@@ -77,19 +77,19 @@ class ModelSettingsTest : public SelectedScannerTest {
 TEST_F(ModelSettingsTest, DuringADownloadOnlyAnUnsetModelAsks) {
   struct Row {
     const char* productId;
-    int job;
+    JobKind job;
     bool asks;
     bool keyboardEditable;
   };
   const Row rows[] = {
-      {"00", 0, true, true},
-      {"0A", 0, true, false},  // during a download only a switch of 00 may change
-      {"00-SUD-A05", 0, false, false},
-      {"00-SUD-A05", 1, true, true},
-      {"0A", 1, true, true},
+      {"00", JobKind::kPackage, true, true},
+      {"0A", JobKind::kPackage, true, false},  // during a download only a switch of 00 may change
+      {"00-SUD-A05", JobKind::kPackage, false, false},
+      {"00-SUD-A05", JobKind::kModelSettings, true, true},
+      {"0A", JobKind::kModelSettings, true, true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.productId) + " job " + std::to_string(row.job));
+    SCOPED_TRACE(std::string(row.productId) + " job " + std::to_string(static_cast<int>(row.job)));
     StartSelected({{"productId", row.productId}});
     Answer({});  // Cancel
     EXPECT_EQ(Run(row.job), row.asks ? -2 : 0);
@@ -167,7 +167,7 @@ TEST_F(ModelSettingsTest, UnsetModelGetsTheEnteredModelAndAddress) {
     f.revision = "0 (00H)";
     f.macAddress = "001B2C0A0B0C";
   }});
-  ASSERT_EQ(Run(0), 1) << engine().messageText;
+  ASSERT_EQ(Run(JobKind::kPackage), 1) << engine().messageText;
   EXPECT_EQ(WrittenData(kModelBuffer), std::vector<std::string>{ModelRecordHex("00-SUF-A00")});
   EXPECT_EQ(WrittenData(kMacBuffer), std::vector<std::string>{MacRecordHex("001B2C0A0B0C")});
   EXPECT_EQ(Info()["productId"], "00-SUF-A00");

@@ -31,7 +31,7 @@ class RestoreIdentityTest : public SelectedScannerTest {
     erased.update(changes);
     StartSelected(erased);
     // A restore follows a flash image job: a parts job whose files are a flash image.
-    engine().fwPartsJob = 1;
+    engine().job = JobKind::kFlashImage;
     engine().flashImageMode = 1;
     ScannerEntry& e = Entry();
     e.macAddress = {0x00, 0x1B, 0x2C, 0xAA, 0xBB, 0xCC};

@@ -48,7 +48,7 @@ void DownloadJobTest::ChoosePackage(const json& shape) {
 
 void DownloadJobTest::ChooseParts(const std::vector<std::string>& paths) {
   DownloadEngine& e = engine();
-  e.fwPartsJob = 1;
+  e.job = JobKind::kPartFiles;
   e.fwPartCount = 0;
   for (const std::string& path : paths) e.fwPartFiles[static_cast<size_t>(e.fwPartCount++)] = path;
 }
@@ -57,6 +57,7 @@ void DownloadJobTest::ChooseFlashImage(const std::vector<std::string>& paths) {
   ChooseParts(paths);
   DownloadEngine& e = engine();
   e.flashImageMode = 1;
+  e.job = JobKind::kFlashImage;
   const std::string& image = paths.front();
   const size_t end = image.rfind(".qel");
   e.flashImageBuild = end != std::string::npos && end >= 6 ? image.substr(end - 6, 6) : "";

@@ -60,6 +60,8 @@ class DownloadJobTest : protected FaultyLibraryHolder, public EngineTest {
   std::vector<std::string> Steps() const;
   // The texts of the boxes shown since the last Search (prompts.BoxTexts() keeps them all).
   std::vector<std::string> Boxes();
+  // What the last job reported.
+  const JobOutcome& Outcome() { return engine().jobOutcome; }
 
   std::unique_ptr<SimFixture> sim;
 

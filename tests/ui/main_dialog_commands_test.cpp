@@ -71,9 +71,7 @@ class CommandsTest : public MainDialogTest {
     const DownloadEngine& engine = dialog.engine();
     EXPECT_FALSE(IsWorkerRunning(dialog.engine()));
     EXPECT_EQ(engine.dialogState, state);
-    EXPECT_EQ(engine.maintenanceJob, 0);
-    EXPECT_EQ(engine.dataFilesJob, 0);
-    EXPECT_EQ(engine.fwPartsJob, 0);
+    EXPECT_EQ(engine.job, JobKind::kPackage);
   }
   // The dialog after a job with one scanner: the scanner selected, Ready with a package at hand
   // (else Selecting), the job fields cleared and the scanner commands enabled again.
@@ -83,9 +81,7 @@ class CommandsTest : public MainDialogTest {
     EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), 1);
     EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->text(), "Download");
     EXPECT_EQ(Button(dialog, MainDialog::kDownloadButton)->isEnabled(), state == kStateReady);
-    EXPECT_EQ(engine.maintenanceJob, 0);
-    EXPECT_EQ(engine.dataFilesJob, 0);
-    EXPECT_EQ(engine.fwPartsJob, 0);
+    EXPECT_EQ(engine.job, JobKind::kPackage);
     EXPECT_TRUE(dialog.windowMenu().Action(WindowCommand::kDeviceDetails)->isEnabled());
   }
 };
@@ -95,15 +91,17 @@ class CommandsTest : public MainDialogTest {
 TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
   struct Row {
     WindowCommand command;
+    int entry;
     const char* warning;
   };
+  constexpr auto kService = WindowCommand::kServiceJob;
   const Row rows[] = {
-      {WindowCommand::kModelSettings, "No valid scanner selected!"},
-      {WindowCommand::kMoreModelSettings, "No valid scanner selected!"},
-      {WindowCommand::kErase, "No valid scanner selected!"},
-      {WindowCommand::kDataFiles, "No valid scanner selected!"},
-      {WindowCommand::kFwParts, "No valid download scanner selected!"},
-      {WindowCommand::kRecentPart, "No valid download scanner selected!"},
+      {kService, static_cast<int>(JobKind::kModelSettings), "No valid scanner selected!"},
+      {kService, static_cast<int>(JobKind::kProductIdentity), "No valid scanner selected!"},
+      {kService, static_cast<int>(JobKind::kEraseParameterBlocks), "No valid scanner selected!"},
+      {WindowCommand::kDataFiles, 0, "No valid scanner selected!"},
+      {WindowCommand::kFwParts, 0, "No valid download scanner selected!"},
+      {WindowCommand::kRecentPart, 0, "No valid download scanner selected!"},
   };
   EnableCommands();
   profile.WriteString("Recent Firmware Parts", "File1", "/fw/main.qel");
@@ -117,9 +115,9 @@ TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
   ASSERT_EQ(dialog.messageLog(), "Selected scanner is not supported!");
   chooser.answer = {"/fw/scan.qel"};
   for (const Row& row : rows) {
-    SCOPED_TRACE(WindowCommandName(row.command));
+    SCOPED_TRACE(::testing::Message() << WindowCommandName(row.command) << row.entry);
     const size_t before = prompts.BoxCount();
-    Choose(dialog, row.command);
+    Choose(dialog, row.command, row.entry);
     const std::vector<PromptRecord> boxes = prompts.Boxes();
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(boxes.back().text, row.warning);
@@ -139,17 +137,16 @@ TEST_F(CommandsTest, CommandsRefuseAScannerThatIsNotSupported) {
 // answered), and afterwards the dialog is back in Selecting with its scanner selected.
 TEST_F(CommandsTest, ServiceJobsFromTheMenuRunOnTheScannerAndComeBack) {
   struct Row {
-    WindowCommand command;
     const char* message;
-    int32_t job;
+    JobKind job;
     std::function<void(const json&)> check;  // the scanner afterwards
   };
   const Row rows[] = {
-      {WindowCommand::kModelSettings, "Model Settings Change selected.", 1,
+      {"Model Settings Change selected.", JobKind::kModelSettings,
        [](const json& s) { EXPECT_EQ(s["productId"], "00-SUD-A06"); }},
-      {WindowCommand::kMoreModelSettings, "More model Settings Change selected.", 2,
+      {"More model Settings Change selected.", JobKind::kProductIdentity,
        [](const json& s) { EXPECT_EQ(s["serialNumber"], "ZQ1234567890"); }},
-      {WindowCommand::kErase, "Erese Parameter Blocks selected.", 3,
+      {"Erese Parameter Blocks selected.", JobKind::kEraseParameterBlocks,
        [](const json& s) { EXPECT_EQ(s["parameterBlocksErased"], true); }},
   };
   EnableCommands();
@@ -167,11 +164,13 @@ TEST_F(CommandsTest, ServiceJobsFromTheMenuRunOnTheScannerAndComeBack) {
     MainDialog dialog(Services());
     ASSERT_TRUE(ShowAndSettle(dialog));
     ASSERT_EQ(dialog.engine().dialogState, kStateSelecting) << "no package";
-    if (row.job == 3) prompts.QueueAnswer(PromptAnswer::Yes);  // erase the blocks and profiles?
+    if (row.job == JobKind::kEraseParameterBlocks) {
+      prompts.QueueAnswer(PromptAnswer::Yes);  // erase the blocks and profiles?
+    }
 
-    Choose(dialog, row.command);
+    Choose(dialog, row.job);
     EXPECT_EQ(dialog.engine().dialogState, kStateBusy);
-    EXPECT_EQ(dialog.engine().maintenanceJob, row.job);
+    EXPECT_EQ(dialog.engine().job, row.job);
     EXPECT_EQ(dialog.engine().selectedScanner, 0);
     EXPECT_TRUE(IsWorkerRunning(dialog.engine()));
     EXPECT_TRUE(EndsWith(dialog.messageLog(), row.message)) << dialog.messageLog();
@@ -256,7 +255,7 @@ TEST_F(CommandsTest, DataFilesAreChosenConfirmedAndSent) {
       continue;
     }
     EXPECT_EQ(engine.dialogState, kStateBusy);
-    EXPECT_EQ(engine.dataFilesJob, 1);
+    EXPECT_EQ(engine.job, JobKind::kDataFiles);
     EXPECT_EQ(dialog.messageLog(), "Data file download selected.");
     ASSERT_TRUE(Settle(dialog));
     const json sent = sim->ScannerInfo("one")["dataFiles"];
@@ -299,7 +298,7 @@ TEST_F(CommandsTest, OnePartFileGoesFirstInTheRecentPartsAndIsSent) {
 
   DownloadEngine& engine = dialog.engine();
   EXPECT_EQ(engine.dialogState, kStateBusy);
-  EXPECT_EQ(engine.fwPartsJob, 1);
+  EXPECT_EQ(engine.job, JobKind::kPartFiles);
   EXPECT_EQ(engine.fwPartCount, 1);
   EXPECT_EQ(engine.flashImageMode, 0);
   EXPECT_EQ(engine.lastFwPartPath, folder.substr(0, folder.size() - 1));
@@ -352,7 +351,7 @@ TEST_F(CommandsTest, TwentyFivePartFilesAreCutToTwenty) {
   DownloadEngine& engine = dialog.engine();
   EXPECT_EQ(engine.fwPartCount, 20);
   EXPECT_EQ(engine.fwPartFiles[19], paths[19]);
-  EXPECT_EQ(engine.fwPartsJob, 1);
+  EXPECT_EQ(engine.job, JobKind::kPartFiles);
   EXPECT_TRUE(EndsWith(dialog.messageLog(), "FW Part download selected (multiple files)."));
   EXPECT_EQ(dialog.recentParts->Size(), 0) << "several files are no recent part";
 

@@ -91,19 +91,27 @@ TEST_F(DialogDownloadTest, AnInteractiveDownloadRunsFromTheSearchBackToReady) {
   dialog.hide();
 }
 
-// How the end of a job without a new search leaves the dialog: a done job selects its scanner
-// again (Ready); a failed one, also as a wizard run reports it (2), leaves no scanner in the
-// table and none in the list, and no text, Idle. The job flags are cleared.
+// How the end of a job without a new search leaves the dialog, by the job's outcome: a job that
+// ended otherwise than cancelled selects its scanner again (Ready); a cancelled one leaves no
+// scanner in the table and none in the list, Idle, and says how to get them back: a hint to
+// select a scanner would name a list that is empty. The job is cleared.
 TEST_F(DialogDownloadTest, TheEndOfAJobReselectsItsScannerOrLeavesTheListIdle) {
   struct Row {
-    LParam result;
+    JobEnding ending;
     int32_t state;
     int selection;
+    const char* hint;
+  };
+  const Row rows[] = {
+      {JobEnding::kNothingToDo, kStateReady, 2, kSelectHint},
+      {JobEnding::kDeclined, kStateReady, 2, kSelectHint},
+      {JobEnding::kFailed, kStateReady, 2, kSelectHint},
+      {JobEnding::kCancelled, kStateIdle, -1, "Press Search button to search for scanners."},
   };
   UseFleet({SimFixture::Named("one"), SimFixture::Named("two")});
   const std::string package = Package();
-  for (const Row& row : {Row{0, kStateReady, 2}, Row{1, kStateIdle, -1}, Row{2, kStateIdle, -1}}) {
-    SCOPED_TRACE(row.result);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(JobEndingName(row.ending));
     MainDialog dialog(Services());
     dialog.show();
     TypePackage(dialog, package);
@@ -112,19 +120,22 @@ TEST_F(DialogDownloadTest, TheEndOfAJobReselectsItsScannerOrLeavesTheListIdle) {
     ASSERT_EQ(dialog.engine().dialogState, kStateReady);
     // The job as a service command would have set it up; its end message without a worker.
     dialog.engine().selectedScanner = 1;
-    dialog.engine().maintenanceJob = 3;
+    dialog.engine().job = JobKind::kEraseParameterBlocks;
+    dialog.engine().jobOutcome = JobOutcome{};
+    dialog.engine().jobOutcome.ending = row.ending;
     dialog.SetState(kStateBusy);
     dialog.ShowMessage(true, "Erese Parameter Blocks selected.");
     dialog.engine().cancelEvent.Set();  // a cancel the job did not see
-    dialog.messageTarget().Post(UM_DOWNLOAD_DONE, 0, row.result);
+    dialog.messageTarget().Post(UM_DOWNLOAD_DONE, 0, 0);
     QApplication::processEvents();
+    const bool emptied = row.state == kStateIdle;
     EXPECT_FALSE(dialog.engine().cancelEvent.Wait(0));
     EXPECT_EQ(dialog.engine().dialogState, row.state);
     EXPECT_EQ(Combo(dialog, MainDialog::kScannerSelector)->currentIndex(), row.selection);
-    EXPECT_EQ(SelectorItems(dialog).size(), row.result == 0 ? 3u : 0u);
-    EXPECT_EQ(dialog.engine().maintenanceJob, 0);
-    EXPECT_EQ(dialog.messageLog(), std::string("Erese Parameter Blocks selected.\r\n") + kSelectHint);
-    EXPECT_EQ(dialog.engine().scannerCount, row.result == 0 ? 2 : 0);
+    EXPECT_EQ(SelectorItems(dialog).size(), emptied ? 0u : 3u);
+    EXPECT_EQ(dialog.engine().job, JobKind::kPackage);
+    EXPECT_EQ(dialog.messageLog(), std::string("Erese Parameter Blocks selected.\r\n") + row.hint);
+    EXPECT_EQ(dialog.engine().scannerCount, emptied ? 0 : 2);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ((*dialog.recentPackages)[0], "") << "a service job is no package download";
     dialog.hide();

@@ -159,6 +159,10 @@ class MainDialogTest : public ::testing::Test {
     ASSERT_TRUE(action->isEnabled()) << WindowCommandName(command) << entry;
     action->trigger();
   }
+  // A service job's item.
+  static void Choose(MainDialog& dialog, JobKind job) {
+    Choose(dialog, WindowCommand::kServiceJob, static_cast<int>(job));
+  }
 
   static QPushButton* Button(MainDialog& dialog, const char* id) {
     return qobject_cast<QPushButton*>(dialog.Control(id));

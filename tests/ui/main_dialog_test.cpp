@@ -377,16 +377,16 @@ TEST_F(MainDialogTest, InitialisationFindsThePackageBesideTheProgramAndChoosesTh
     bool partsOnCommandLine;
     const char* path;  // "program" for the program folder's description
     int32_t wizardMode;
-    int32_t fwPartsJob;
+    JobKind job;
   };
   const Row rows[] = {
-      {"current folder", true, false, false, false, "release.nfo", 1, 0},
-      {"program folder", false, true, false, false, "program", 1, 0},
-      {"current folder first", true, true, false, false, "release.nfo", 1, 0},
-      {"none", false, false, false, false, "", 0, 0},
-      {"none, part files given", false, false, false, true, "", 1, 1},
-      {"automatic with a package", true, false, true, false, "release.nfo", 0, 0},
-      {"automatic with part files", false, false, true, true, "", 0, 0},
+      {"current folder", true, false, false, false, "release.nfo", 1, JobKind::kPackage},
+      {"program folder", false, true, false, false, "program", 1, JobKind::kPackage},
+      {"current folder first", true, true, false, false, "release.nfo", 1, JobKind::kPackage},
+      {"none", false, false, false, false, "", 0, JobKind::kPackage},
+      {"none, part files given", false, false, false, true, "", 1, JobKind::kPartFiles},
+      {"automatic with a package", true, false, true, false, "release.nfo", 0, JobKind::kPackage},
+      {"automatic with part files", false, false, true, true, "", 0, JobKind::kPackage},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -416,7 +416,7 @@ TEST_F(MainDialogTest, InitialisationFindsThePackageBesideTheProgramAndChoosesTh
               path.empty() ? "Scanner Firmware Download"
                            : "Scanner Firmware Download (Build 12500-main-R1)");
     EXPECT_EQ(engine.wizardMode, row.wizardMode);
-    EXPECT_EQ(engine.fwPartsJob, row.fwPartsJob);
+    EXPECT_EQ(engine.job, row.job);
     dialog.hide();
   }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main_dialog_fixture.h"
+#include "service/service_jobs.h"
 #include "ui/about_dialog.h"
 
 namespace pellamar {
@@ -34,6 +35,10 @@ std::string ItemName(const QAction* action) {
   if (item->command == WindowCommand::kRecentPackage ||
       item->command == WindowCommand::kRecentPart) {
     name += std::to_string(item->entry);
+  } else if (item->command == WindowCommand::kServiceJob) {
+    const ServiceJob* job = FindServiceJob(static_cast<JobKind>(item->entry));
+    EXPECT_NE(job, nullptr) << item->entry;
+    if (job != nullptr) name = job->commandName;
   } else {
     EXPECT_EQ(item->entry, 0) << name;
   }
@@ -170,37 +175,44 @@ TEST_F(WindowMenuTest, ScannerCommandsFollowTheScannerSelection) {
   MainDialog dialog(Services());
   ASSERT_TRUE(ShowAndSettle(dialog));
   WindowMenu& menu = dialog.windowMenu();
-  const std::vector<WindowCommand> scannerCommands = {
-      WindowCommand::kDeviceDetails, WindowCommand::kDataFiles,         WindowCommand::kFwParts,
-      WindowCommand::kModelSettings, WindowCommand::kMoreModelSettings, WindowCommand::kErase,
-      WindowCommand::kRecentPackage};
-  const auto enabled = [&](WindowCommand command) {
-    QAction* action = menu.Action(command);
-    EXPECT_NE(action, nullptr) << WindowCommandName(command);
+  const std::vector<WindowCommandItem> scannerCommands = {
+      {WindowCommand::kDeviceDetails},
+      {WindowCommand::kDataFiles},
+      {WindowCommand::kFwParts},
+      {WindowCommand::kServiceJob, static_cast<int>(JobKind::kModelSettings)},
+      {WindowCommand::kServiceJob, static_cast<int>(JobKind::kProductIdentity)},
+      {WindowCommand::kServiceJob, static_cast<int>(JobKind::kEraseParameterBlocks)},
+      {WindowCommand::kRecentPackage}};
+  const auto enabled = [&](WindowCommandItem item) {
+    QAction* action = menu.Action(item.command, item.entry);
+    EXPECT_NE(action, nullptr) << WindowCommandName(item.command) << item.entry;
     return action != nullptr && action->isEnabled();
   };
-  for (WindowCommand command : scannerCommands) {
-    EXPECT_FALSE(enabled(command)) << "placeholder " << WindowCommandName(command);
+  const auto name = [](WindowCommandItem item) {
+    return std::string(WindowCommandName(item.command)) + std::to_string(item.entry);
+  };
+  for (WindowCommandItem command : scannerCommands) {
+    EXPECT_FALSE(enabled(command)) << "placeholder " << name(command);
   }
 
   PickScanner(dialog, 2);
-  for (WindowCommand command : scannerCommands) {
-    EXPECT_TRUE(enabled(command)) << WindowCommandName(command);
+  for (WindowCommandItem command : scannerCommands) {
+    EXPECT_TRUE(enabled(command)) << name(command);
   }
-  EXPECT_FALSE(enabled(WindowCommand::kNoParts)) << "a placeholder stays greyed";
-  EXPECT_TRUE(enabled(WindowCommand::kAbout));
+  EXPECT_FALSE(enabled({WindowCommand::kNoParts})) << "a placeholder stays greyed";
+  EXPECT_TRUE(enabled({WindowCommand::kAbout}));
 
   PickScanner(dialog, 0);
-  for (WindowCommand command : scannerCommands) {
-    EXPECT_FALSE(enabled(command)) << WindowCommandName(command);
+  for (WindowCommandItem command : scannerCommands) {
+    EXPECT_FALSE(enabled(command)) << name(command);
   }
 
   PickScanner(dialog, 1);
   Button(dialog, MainDialog::kSearchButton)->click();
   QApplication::processEvents();
   ASSERT_TRUE(Settle(dialog));
-  for (WindowCommand command : scannerCommands) {
-    EXPECT_FALSE(enabled(command)) << "after a search " << WindowCommandName(command);
+  for (WindowCommandItem command : scannerCommands) {
+    EXPECT_FALSE(enabled(command)) << "after a search " << name(command);
   }
   dialog.hide();
 }

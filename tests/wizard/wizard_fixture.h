@@ -120,14 +120,14 @@ class WizardTest : public ::testing::Test {
   }
 
   // A run started with this command line (options, then part files; see PackageFile), the
-  // engine's flags set as the main dialog sets them: wizardMode and fwPartsJob follow
-  // commandLineParts. Part files need "Download FW Parts" = "Yes" in the profile (EnableFwParts)
-  // unless the argument names a flash image.
+  // engine's flags set as the main dialog sets them: wizardMode and the job (part files, or a
+  // flash image) follow commandLineParts. Part files need "Download FW Parts" = "Yes" in the
+  // profile (EnableFwParts) unless the argument names a flash image.
   void UseCommandLine(const std::string& text) {
     DownloadEngine& e = engine();
     ApplyCommandLine(e, text);
     if (e.commandLineParts) e.wizardMode = 1;
-    e.fwPartsJob = e.commandLineParts;
+    if (e.commandLineParts) e.job = e.flashImageMode ? JobKind::kFlashImage : JobKind::kPartFiles;
   }
   // A part file run with the package's main.qel and scan.qel.
   void UsePartFiles() {

@@ -191,12 +191,11 @@ TEST_F(WizardHandOverTest, AdvancedModeLeavesNoJobOfTheCommandLine) {
     });
     poll->start(5);
     dialog.show();
-    ASSERT_EQ(engine.fwPartsJob, 1) << "the run was started as a parts job";
+    ASSERT_EQ(engine.job, row.flash ? JobKind::kFlashImage : JobKind::kPartFiles)
+        << "the run was started as a parts job";
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return wizardRuns == 1; }));
     ASSERT_TRUE(Settle(dialog));
-    EXPECT_EQ(engine.fwPartsJob, 0);
-    EXPECT_EQ(engine.dataFilesJob, 0);
-    EXPECT_EQ(engine.maintenanceJob, 0);
+    EXPECT_EQ(engine.job, JobKind::kPackage);
     EXPECT_EQ(engine.commandLineParts, 0);
     EXPECT_EQ(engine.flashImageMode, 0);
 
