@@ -2,22 +2,32 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/automatic_mode.h"
 #include "app/first_paint_probe.h"
 #include "app/signal_watcher.h"
 #include "app/size_hint_warning_filter.h"
 #include "app/wizard_run.h"
 #include "engine/download_engine.h"
 #include "engine/worker.h"
+#include "platform/headless_prompts.h"
 #include "platform/program_version.h"
 #include "platform/update_history.h"
+#include "scanner/scan_library_binding.h"
 #include "terminal/command_line.h"
+#include "terminal/factory_tool_probe.h"
+#include "terminal/interrupt_relay.h"
+#include "terminal/terminal_report.h"
 #include "ui/artwork.h"
 #include "ui/main_dialog.h"
+#include "ui/qsettings_profile.h"
+#include "ui/qt_prompts.h"
 
 namespace pellamar {
 namespace {
@@ -70,6 +80,8 @@ void Application::SaveSettings(MainDialog& dialog) {
 }
 
 int Application::InitInstance() {
+  const CommandLineOptions options = ParseOptions(start_.commandLine);
+  if (options.automaticMode) return RunAutomaticMode(options.showWhileDownloading);
   if (!PrepareDisplay(start_.commandLine)) return 1;
 
   DropSizeHintWarnings();
@@ -106,6 +118,55 @@ int Application::InitInstance() {
   if (signalWatcher->interrupted()) exitCode = 1;
   signalWatcher.reset();
   return exitCode;
+}
+
+int Application::RunAutomaticMode(bool window) {
+  if (window && !PrepareDisplay(start_.commandLine)) return 1;
+  // Qt sees only the program name; -a and -o load no window system (QCoreApplication).
+  int qtArgc = 1;
+  char* qtArgv[] = {programPath_, nullptr};
+  std::unique_ptr<QCoreApplication> application;
+  if (window) {
+    DropSizeHintWarnings();
+    application = std::make_unique<QApplication>(qtArgc, qtArgv);
+    QApplication::setWindowIcon(ProgramIcon());
+  } else {
+    application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+  }
+  QCoreApplication::setOrganizationName(QStringLiteral("Zelmar"));
+  QCoreApplication::setApplicationName(QStringLiteral("Pellamar"));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(ProgramVersion()));
+
+  QSettingsProfile profile;
+  // Nobody answers an automatic run: questions count as No, unless -d shows a window.
+  std::unique_ptr<Prompts> prompts =
+      window ? CreatePrompts() : std::make_unique<HeadlessPrompts>("Pellamar");
+  const std::string historyPath = DefaultHistoryPath();
+  FileUpdateHistory history(historyPath);
+  TerminalReport report(std::cout, std::cerr, StandardErrorIsTerminal());
+  AutomaticServices services;
+  services.profile = &profile;
+  services.prompts = prompts.get();
+  services.clock = &SystemClock();
+  services.scanLibrary = &ScanLibraryBinding::Instance();
+  services.probeFactoryTool = [] { return ProbeFactoryTool(); };
+  services.history = historyPath.empty() ? nullptr : &history;
+  services.programFolder = QCoreApplication::applicationDirPath().toStdString();
+  services.report = &report;
+
+  int exitCode = 1;
+  bool interrupted = false;
+  {
+    AutomaticMode mode(std::move(services), start_, window);
+    // From the run's start until the library is closed: a signal in between cannot end the
+    // process with a scanner or the library held.
+    InterruptRelay relay([&mode] { mode.Interrupt(); });
+    exitCode = mode.Run();
+    mode.Close();
+    interrupted = relay.interrupted();
+  }
+  // A run cut short by a signal ends with 1, whatever the run chose at its end.
+  return interrupted ? 1 : exitCode;
 }
 
 }  // namespace pellamar

@@ -18,8 +18,8 @@ class Application {
   Application(char* programPath, ProgramStart start);
 
   // The whole start-up and shut-down sequence; returns the process exit code: the main dialog's
-  // end code (0 for a normal close), or 1 when the run needs a display and has none or was cut
-  // short by Ctrl-C, SIGTERM or SIGHUP (SignalWatcher, from the dialog's run to its end).
+  // end code (0 for a normal close) or the automatic run's, or 1 when the run needs a display and
+  // has none or was cut short by Ctrl-C, SIGTERM or SIGHUP (from the run's start to its end).
   int InitInstance();
 
   // Shut-down: writes the recent lists that exist (and drops them), then, unless the package lies
@@ -32,6 +32,10 @@ class Application {
   static bool PrepareDisplay(const std::string& commandLine);
 
  private:
+  // The automatic mode: no window system at all (-a, -o), or the main window shown while the
+  // download runs (-d).
+  int RunAutomaticMode(bool window);
+
   char* programPath_;
   ProgramStart start_;
 };

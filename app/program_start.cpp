@@ -17,8 +17,12 @@ std::variant<int, ProgramStart> ReadProgramStart(int argc, char** argv, std::ost
 }
 
 void ApplyProgramStart(MainDialog& dialog, const ProgramStart& start) {
-  ApplyCommandLine(dialog.engine(), start.commandLine);
-  dialog.engine().scannerKey = start.scannerKey;
+  ApplyProgramStart(dialog.engine(), start);
+}
+
+void ApplyProgramStart(DownloadEngine& engine, const ProgramStart& start) {
+  ApplyCommandLine(engine, start.commandLine);
+  engine.scannerKey = start.scannerKey;
 }
 
 }  // namespace pellamar

@@ -9,6 +9,7 @@
 
 namespace pellamar {
 
+class DownloadEngine;
 class MainDialog;
 
 // What the windows get from the command line.
@@ -27,5 +28,7 @@ std::variant<int, ProgramStart> ReadProgramStart(int argc, char** argv, std::ost
 // Sets the dialog's engine from the start: options, part files and the scanner key. Before the
 // dialog's first show, which begins the run.
 void ApplyProgramStart(MainDialog& dialog, const ProgramStart& start);
+// The same for an engine of the automatic mode.
+void ApplyProgramStart(DownloadEngine& engine, const ProgramStart& start);
 
 }  // namespace pellamar

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pellamar {
 
@@ -53,6 +54,10 @@ class ScanLibrary {
   virtual bool scanReserveLib() = 0;
   virtual bool scanReleaseLib() = 0;
   virtual int32_t scanApplyDataProcessing(int32_t mode) = 0;
+
+  // Why the library could not be loaded (the system loader's own text); empty when it was, or
+  // when nothing was tried. Not an entry point of the library.
+  virtual std::string LoadError() const { return {}; }
 };
 
 }  // namespace pellamar

@@ -58,7 +58,7 @@ int OpenLibraryThread(DownloadEngine& engine) {
     } else {
       code = QEL_SCAN_OPEN_FAILED;
       if (!engine.automaticMode) {
-        engine.messageText = "Unable to open scanner library! (rc=" + std::to_string(code) + ")";
+        engine.messageText = LibraryOpenFailureText(lib);
         engine.prompts().MessageBox(engine.messageText, "", PromptIcon::Error, PromptButtons::Ok);
       }
     }
@@ -66,6 +66,14 @@ int OpenLibraryThread(DownloadEngine& engine) {
 
   FinishWorker(engine, UM_LIBRARY_OPENED, static_cast<WParam>(engine.libraryOpen), code);
   return 0;
+}
+
+std::string LibraryOpenFailureText(const ScanLibrary& library) {
+  std::string text =
+      "Unable to open scanner library! (rc=" + std::to_string(QEL_SCAN_OPEN_FAILED) + ")";
+  const std::string why = library.LoadError();
+  if (!why.empty()) text += "\r\n" + why;
+  return text;
 }
 
 }  // namespace pellamar

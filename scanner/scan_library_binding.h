@@ -31,7 +31,7 @@ class ScanLibraryBinding final : public ScanLibrary {
   // Unloads a library that was loaded but never opened (scanCloseLib unloads an open one).
   void UnloadScanLibrary();
   // The loader's error text of the last failed load; empty after a close.
-  const std::string& LoadError() const { return loadError_; }
+  std::string LoadError() const override { return loadError_; }
   // An extra symbol of the loaded library (for simulator controls); null when absent.
   void* ExtraSymbol(const char* name) const;
 

@@ -1,8 +1,6 @@
 // The main dialog's construction, controls, initialisation, building the window menu, hiding.
 #include "ui/main_dialog.h"
 
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,15 +12,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
-#include <iostream>
 
 #include "engine/messages.h"
 #include "firmware/package_info.h"
 #include "firmware/package_path.h"
-#include "platform/raw_file.h"
 #include "scanner/scan_library_binding.h"
 #include "terminal/factory_tool_probe.h"
-#include "terminal/terminal_report.h"
 #include "ui/artwork.h"
 #include "ui/qsettings_profile.h"
 #include "ui/qt_file_chooser.h"
@@ -34,7 +29,6 @@ namespace {
 
 constexpr int kPercentMax = 100;
 constexpr const char* kBaseTitle = "Scanner Firmware Download";
-constexpr const char* kPackageFileName = "release.nfo";
 
 QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -50,11 +44,6 @@ QProgressBar* MakeBar(const char* name, QWidget* parent) {
   bar->setTextVisible(false);
   bar->setFixedHeight(12);
   return bar;
-}
-
-bool Readable(const std::string& path) {
-  RawFile file;
-  return file.Open(path);  // closed again when it goes
 }
 
 }  // namespace
@@ -93,7 +82,6 @@ MainDialog::MainDialog(MainDialogServices services, QWidget* parent)
   if (!services.probeFactoryTool) services.probeFactoryTool = [] { return ProbeFactoryTool(); };
   if (services.scanLibrary == nullptr) services.scanLibrary = &ScanLibraryBinding::Instance();
   fileChooser_ = services.fileChooser;
-  givenReport_ = services.terminalReport;
   runWizard_ = std::move(services.runWizard);
   programFolder_ = std::move(services.programFolder);
 
@@ -229,17 +217,10 @@ void MainDialog::OnInitDialog() {
   packageCombo_->setEditText(QString::fromStdString(engine.packagePath));
   SplitPackagePath(engine);
 
-  if (!engine.automaticMode) {
-    engine.wizardMode =
-        (engine.packageBesideProgram && PackageFileExists()) || engine.commandLineParts ? 1 : 0;
-    if (engine.commandLineParts) {
-      engine.job = engine.flashImageMode ? JobKind::kFlashImage : JobKind::kPartFiles;
-    }
-  } else if (givenReport_ != nullptr) {
-    report_ = givenReport_;
-  } else {
-    ownedReport_ = std::make_unique<TerminalReport>(std::cout, std::cerr, isatty(2) != 0);
-    report_ = ownedReport_.get();
+  engine.wizardMode =
+      (engine.packageBesideProgram && PackageFileExists()) || engine.commandLineParts ? 1 : 0;
+  if (engine.commandLineParts) {
+    engine.job = engine.flashImageMode ? JobKind::kFlashImage : JobKind::kPartFiles;
   }
 
   BuildWindowMenu();
@@ -253,21 +234,35 @@ void MainDialog::OnInitDialog() {
 }
 
 void MainDialog::FindPackageBesideProgram() {
-  DownloadEngine& engine = *engine_;
-  if (Readable(kPackageFileName)) {
-    engine.packagePath = kPackageFileName;
-    engine.packageBesideProgram = 1;
-    return;
-  }
-  std::string folder = programFolder_.empty()
-                           ? QCoreApplication::applicationDirPath().toStdString()
-                           : programFolder_;
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-  if (Readable(folder + kPackageFileName)) {
-    engine.packagePath = folder + kPackageFileName;
-    engine.packageBesideProgram = 1;
-  }
+  pellamar::FindPackageBesideProgram(
+      *engine_, programFolder_.empty() ? QCoreApplication::applicationDirPath().toStdString()
+                                       : programFolder_);
 }
+
+void MainDialog::WatchAutomaticRun(std::function<void()> stop) {
+  const DownloadEngine& engine = *engine_;
+  stopWatchedRun_ = std::move(stop);
+  initialised_ = true;  // the dialog's own run never starts
+  const std::string build =
+      engine.packageBesideProgram ? ReadPackageBuild(engine.packagePath) : std::string();
+  if (!build.empty()) {
+    setWindowTitle(QString::fromStdString(std::string(kBaseTitle) + " (Build " + build + ")"));
+  }
+  packageCombo_->setEditText(QString::fromStdString(engine.packagePath));
+  windowMenu_->Build(WindowMenu::Groups{});
+  setWindowIcon(ProgramIcon());
+}
+
+void MainDialog::ShowWatchedRun(const std::string& scanner) {
+  scannerSelector_->clear();
+  scannerSelector_->addItem(QStringLiteral("Select scanner..."));
+  scannerSelector_->addItem(QString::fromStdString(scanner));
+  scannerSelector_->setCurrentIndex(1);
+  SetState(kStateBusy);
+  showNormal();
+}
+
+void MainDialog::EnableCancel(bool on) { download_->setEnabled(on); }
 
 void MainDialog::BuildWindowMenu() {
   DownloadEngine& engine = *engine_;

@@ -24,15 +24,14 @@ namespace pellamar {
 class MainDialog;
 class FileChooser;
 struct JobFileChoice;
-class TerminalReport;
 class WindowMenu;
 enum class WindowCommand;
 
 // The platform services of the engine and the dialog. Null or empty members mean the real ones:
 // the user's QSettings profile, the system clock, the prompts for the running platform
 // (CreatePrompts), the scanner library binding (ScanLibraryBinding), ProbeFactoryTool, the folder
-// of the running executable, a TerminalReport on standard output and standard error, and
-// QFileDialog. Given services are not owned and must outlive the dialog.
+// of the running executable, and QFileDialog. Given services are not owned and must outlive the
+// dialog.
 struct MainDialogServices {
   MainDialogServices() = default;
   // The engine's services; the dialog's own ones as their members say.
@@ -53,8 +52,6 @@ struct MainDialogServices {
   UpdateHistory* history = nullptr;
   // Where the program file lies: a package description there is a package beside the program.
   std::string programFolder;
-  // Where an automatic run reports its texts and progress; used only in automatic mode.
-  TerminalReport* terminalReport = nullptr;
   FileChooser* fileChooser = nullptr;
   // Runs the wizard modally on the dialog's engine, with the dialog's messageTarget() as the main
   // window, and answers its outcome (kWizardFinished ...). Empty: no wizard; a wizard run goes
@@ -109,8 +106,7 @@ class MainDialog : public QDialog {
   // returned. Several requests before that end it once, with the last request's code.
   void RequestEnd(int exitCode);
   // Ctrl-C or a termination request: a running worker is asked to cancel, as the Cancel button
-  // does (an automatic run then ends with 1 through its end handling); without one the program
-  // ends with 1. A running wizard is then closed as cancelled, with any box open above it.
+  // does; without one the program ends with 1. A running wizard is then closed as cancelled, with any box open above it.
   void Interrupt();
 
   // The recent lists of the window menu; absent (null) when the run does not offer them. They
@@ -142,8 +138,19 @@ class MainDialog : public QDialog {
   // Saves the window's place and size and shrinks it to nothing at 0,0; it stays shown.
   // UM_SHOW_WINDOW brings it back.
   void HideMainWindow();
-  // Automatic mode: says on the terminal when the selected scanner's last update never ended.
-  void WarnOfInterruptedUpdate();
+
+  // -d: the window shows an automatic run that the automatic mode drives (terminal/
+  // automatic_run.h). Called before the run starts, instead of a show: the dialog then starts
+  // nothing and writes no engine field; Cancel asks the engine's worker to cancel, and closing the
+  // window calls stop.
+  void WatchAutomaticRun(std::function<void()> stop);
+  // The watched run's download begins on the scanner named: the window appears, busy.
+  void ShowWatchedRun(const std::string& scanner);
+  // Moves the bars (a negative percent leaves a bar as it is), with the running transfer's rate
+  // and time left as the step bar's text.
+  void SetBars(int step, int overall);
+  // Enables or greys the Download button (Cancel while a job runs).
+  void EnableCancel(bool on);
   // The recent packages' popup and the package combo's list from recentPackages; the combo's
   // edit text becomes the package path. Nothing without the list.
   void RefreshRecentPackages();
@@ -221,21 +228,14 @@ class MainDialog : public QDialog {
   // At a worker's end message: a close that waited for the worker ends the dialog, and a dialog
   // being destroyed ignores the message; true then, and the handler does nothing more.
   bool EndMessageConsumed();
-  int CloseCode() const;
-  // Moves the bars (a negative percent leaves a bar as it is) and reports them in a terminal,
-  // with the running transfer's rate and time left as the step bar's text.
-  void SetBars(int step, int overall);
 
   static const MessageMapEntry<MainDialog> kMessageMap[];
 
   std::unique_ptr<Profile> ownedProfile_;
   std::unique_ptr<Prompts> ownedPrompts_;
   std::unique_ptr<FileChooser> ownedFileChooser_;
-  std::unique_ptr<TerminalReport> ownedReport_;
   FileChooser* fileChooser_ = nullptr;
-  TerminalReport* givenReport_ = nullptr;
   std::function<int(MainDialog&)> runWizard_;
-  TerminalReport* report_ = nullptr;  // set in automatic mode
   std::string programFolder_;
 
   MessageMapTarget<MainDialog> target_;
@@ -251,10 +251,10 @@ class MainDialog : public QDialog {
 
   std::string messageLog_;
   bool keepMessage_ = false;
-  std::string currentFile_;  // the file being transferred, for the terminal's progress line
   QRect savedWindowRect_;
   bool shrunk_ = false;
   bool wizardRunning_ = false;
+  std::function<void()> stopWatchedRun_;  // set while the dialog watches an automatic run
 
   WindowMenu* windowMenu_ = nullptr;
   QToolButton* windowMenuButton_ = nullptr;

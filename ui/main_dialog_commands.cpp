@@ -227,7 +227,7 @@ void MainDialog::StartFwPartDownload(int fromMenu) {
   // The flag describes the files of the job being started (the command line's are set already);
   // every job's end clears it.
   if (fromMenu != 0) engine.flashImageMode = ChosenFlashImage(engine);
-  if (!engine.automaticMode && engine.flashImageMode) {
+  if (engine.flashImageMode) {
     const int index = scannerSelector_->currentIndex() - 1;
     const bool network = index >= 0 && index < kMaxScanners &&
                          engine.scanners[static_cast<size_t>(index)].connectionKind ==

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "terminal/terminal_report.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 
@@ -68,8 +67,6 @@ bool MainDialog::Ending() const {
   return endPending_ || ended_ || closeRequested_ || destroying_;
 }
 
-int MainDialog::CloseCode() const { return engine_->automaticMode ? 1 : 0; }
-
 void MainDialog::OnExit() {
   if (endPending_ || ended_) return;
   if (IsWorkerRunning(*engine_)) {
@@ -79,7 +76,7 @@ void MainDialog::OnExit() {
     RequestCancel(*engine_);
     return;
   }
-  done(CloseCode());
+  done(0);
 }
 
 bool MainDialog::EndMessageConsumed() {
@@ -87,15 +84,21 @@ bool MainDialog::EndMessageConsumed() {
   if (!closeRequested_) return false;
   closeRequested_ = false;
   engine_->cancelEvent.Reset();
-  done(CloseCode());
+  done(0);
   return true;
 }
 
-void MainDialog::reject() { OnExit(); }
+void MainDialog::reject() {
+  // A watched automatic run is the run's to end.
+  if (stopWatchedRun_) {
+    stopWatchedRun_();
+    return;
+  }
+  OnExit();
+}
 
 void MainDialog::done(int result) {
   ended_ = true;
-  if (report_ != nullptr) report_->Finish();
   QDialog::done(result);
 }
 

@@ -5,13 +5,11 @@
 #include <string>
 
 #include "download/download_thread.h"
-#include "download/interrupted_update.h"
 #include "engine/messages.h"
 #include "platform/raw_file.h"
 #include "scanner/open_library_thread.h"
 #include "scanner/qel_scan_api.h"
 #include "scanner/search_thread.h"
-#include "terminal/terminal_report.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 
@@ -40,6 +38,13 @@ bool MainDialog::StartDialogWorker(WorkerFunction worker) {
 intptr_t MainDialog::OnAutostart(WParam, LParam) {
   DownloadEngine& engine = *engine_;
   if (Ending()) return 0;
+  // Part arguments that name no part file would make a parts job that sends nothing: the run
+  // says so and ends before any scanner is opened, as the automatic mode does.
+  if (engine.commandLineParts && engine.fwPartCount == 0) {
+    engine.prompts().MessageBox(kNoPartFileText, "", PromptIcon::Error, PromptButtons::Ok);
+    RequestEnd(1);
+    return 0;
+  }
   if (engine.wizardMode) {
     HideMainWindow();
     wizardRunning_ = true;
@@ -63,16 +68,6 @@ intptr_t MainDialog::OnAutostart(WParam, LParam) {
         OnStartSearch(0, 0);
         return 0;
     }
-  }
-  if (engine.automaticMode) {
-    // Part arguments without a part file would make a parts job that sends nothing: the run
-    // ends before any scanner is opened.
-    if (engine.commandLineParts && engine.fwPartCount == 0) {
-      ShowMessage(false, kNoPartFileText);
-      RequestEnd(1);
-      return 0;
-    }
-    HideMainWindow();
   }
   engine.selectedScannerCount = 1;
   OnStartSearch(0, 0);
@@ -135,17 +130,9 @@ void MainDialog::SearchDone(bool completed, LParam reported) {
     // The list holds no entry that the table does not: after a failed job its scanners must be
     // searched for again.
     scannerSelector_->clear();
-    // The automatic mode's --scanner KEY named no scanner the search found (not after a job
-    // that failed, which ends here without a search).
-    if (!engine.scannerKey.empty() && engine.libraryOpen && completed && reported != kNoText) {
-      ShowMessage(false, "No supported scanner has the serial number, MAC address, IP address "
-                         "or host name \"" + engine.scannerKey + "\".");
-    }
     if (engine.commandLineParts) {
       engine.prompts().MessageBox("No supported scanners found!", "", PromptIcon::Warning,
                                   PromptButtons::Ok);
-    }
-    if (engine.automaticMode || engine.commandLineParts) {
       RequestEnd(1);
       return;
     }
@@ -164,36 +151,11 @@ void MainDialog::SearchDone(bool completed, LParam reported) {
 
   if (engine.commandLineParts) {
     if (IsSupportedScannerSelected()) {
-      if (engine.automaticMode) {
-        WarnOfInterruptedUpdate();
-        HideMainWindow();
-      }
       StartFwPartDownload(0);
     } else {
       engine.commandLineParts = 0;
-      // No one is there to choose another scanner: the run says why and ends.
-      if (engine.automaticMode) {
-        ShowMessage(true, "Selected scanner is not supported!");
-        RequestEnd(1);
-      }
-    }
-  } else if (engine.automaticMode) {
-    if (UpdateReadiness()) {
-      WarnOfInterruptedUpdate();
-      HideMainWindow();
-      OnDownload();
-    } else {
-      RequestEnd(1);
     }
   }
-}
-
-void MainDialog::WarnOfInterruptedUpdate() {
-  const int index = scannerSelector_->currentIndex() - 1;
-  if (report_ == nullptr || index < 0 || index >= engine_->scannerCount) return;
-  const std::string warning =
-      InterruptedUpdateWarning(engine_->env.history, engine_->scanners[static_cast<size_t>(index)]);
-  if (!warning.empty()) report_->Warning(warning);
 }
 
 void MainDialog::OnDownload() {
@@ -218,7 +180,6 @@ intptr_t MainDialog::OnDownloadDone(WParam, LParam) {
   if (EndMessageConsumed()) return 0;
   DownloadEngine& engine = *engine_;
   const JobOutcome& outcome = engine.jobOutcome;
-  if (engine.automaticMode) HideMainWindow();
   SetBars(0, -1);
   engine.cancelEvent.Reset();
 
@@ -226,9 +187,7 @@ intptr_t MainDialog::OnDownloadDone(WParam, LParam) {
   const JobKind job = engine.job;
   engine.job = JobKind::kPackage;
   if (IsPartFilesJob(job) && engine.commandLineParts) {
-    // A run with part files on the command line ends with the job; an automatic one with the
-    // job's result, like every automatic run.
-    RequestEnd(engine.automaticMode ? ExitCodeOf(outcome) : 0);
+    RequestEnd(0);  // a run with part files on the command line ends with the job
     return 0;
   }
   engine.flashImageMode = 0;
@@ -244,11 +203,10 @@ intptr_t MainDialog::OnDownloadDone(WParam, LParam) {
     target_.Post(UM_START_SEARCH, 1, 0);
   } else if (const bool imageRefused = outcome.ending == JobEnding::kDeclined &&
                                        outcome.step == JobStep::kFlashImageCheck;
-             outcome.ending == JobEnding::kCancelled || imageRefused ||
-             (engine.automaticMode && ExitCodeOf(outcome) != 0)) {
+             outcome.ending == JobEnding::kCancelled || imageRefused) {
     // After a cancel, or a flash image refused for the scanner's hardware, the scanners are
     // searched for before another choice: the list empties.
-    if (!engine.automaticMode) ShowMessage(false, kPressSearchText);
+    ShowMessage(false, kPressSearchText);
     engine.scannerCount = 0;
     SearchDone(true, kNoText);
   } else {
@@ -256,7 +214,6 @@ intptr_t MainDialog::OnDownloadDone(WParam, LParam) {
     scannerSelector_->setCurrentIndex(engine.selectedScanner + 1);
     OnScannerSelected();
   }
-  if (engine.automaticMode) RequestEnd(ExitCodeOf(outcome));
   return 0;
 }
 

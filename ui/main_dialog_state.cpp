@@ -7,9 +7,6 @@
 #include <QSignalBlocker>
 
 #include "firmware/package_path.h"
-#include "platform/path_utils.h"
-#include "platform/raw_file.h"
-#include "terminal/terminal_report.h"
 #include "ui/main_dialog.h"
 #include "ui/sorted_combo.h"
 #include "ui/step_bar_rate.h"
@@ -18,7 +15,6 @@
 namespace pellamar {
 namespace {
 
-constexpr const char* kTransferPrefix = "Downloading file: ";
 
 // Texts come with CR LF line ends; a lone CR ends a line too.
 QString DisplayText(const std::string& text) {
@@ -26,10 +22,6 @@ QString DisplayText(const std::string& text) {
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return shown;
-}
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -109,11 +101,6 @@ void MainDialog::ShowMessage(bool keep, const std::string& text) {
   messageArea_->repaint();
   repaint();
   keepMessage_ = keep;
-
-  currentFile_ = text.starts_with(kTransferPrefix)
-                     ? LastPathComponent(text.substr(std::string_view(kTransferPrefix).size()))
-                     : std::string();
-  if (report_ != nullptr) report_->Message(text);
 }
 
 bool MainDialog::UpdateReadiness() {
@@ -122,14 +109,7 @@ bool MainDialog::UpdateReadiness() {
   return ready;
 }
 
-bool MainDialog::PackageFileExists() {
-  const DownloadEngine& engine = *engine_;
-  if (!EqualsIgnoringCase(engine.packageFileName, "release.nfo") || engine.packagePath.empty()) {
-    return false;
-  }
-  RawFile file;
-  return file.Open(engine.packagePath);
-}
+bool MainDialog::PackageFileExists() { return pellamar::PackageFileExists(*engine_); }
 
 bool MainDialog::CheckScannerSelection() {
   if (scannerSelector_->currentIndex() <= 0) return false;
@@ -187,9 +167,6 @@ void MainDialog::SetBars(int step, int overall) {
   // The running transfer's rate and time left; empty outside a transfer.
   const std::string rate = engine_->transferMeter.Text();
   ShowStepBarRate(*stepBar_, rate);
-  if (report_ != nullptr) {
-    report_->Progress(stepBar_->value(), overallBar_->value(), currentFile_, rate);
-  }
 }
 
 }  // namespace pellamar

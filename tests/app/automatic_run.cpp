@@ -1,30 +1,25 @@
 #include "app/automatic_run.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <variant>
 
-#include "app/application.h"
+#include "app/automatic_mode.h"
 #include "app/program_start.h"
 #include "app/size_hint_warning_filter.h"
 #include "download/file_transfer.h"
 #include "engine/worker.h"
 #include "scanner/scan_library_binding.h"
+#include "terminal/command_line.h"
 #include "terminal/terminal_report.h"
-#include "ui/main_dialog.h"
 #include "ui/main_dialog_fixture.h"
 #include "ui/ui_test_app.h"
 
 namespace pellamar::test {
-namespace {
-
-// How long an interrupted run may take to end, in real time.
-constexpr int kAfterInterruptMs = 20000;
-
-}  // namespace
-
 AutomaticRun::AutomaticRun(const CommandLineCase& c) : case_(c) {
   sim_ = std::make_unique<SimFixture>(c.fleet.Config(), &clock_);
   lib_ = std::make_unique<FaultyScanLibrary>(ScanLibraryBinding::Instance());
@@ -89,27 +84,42 @@ ObservedRun AutomaticRun::Run(int realGuardMs) {
     observed.exitCode = *code;
   } else {
     observed.windowsRan = true;
+    const ProgramStart& program = std::get<ProgramStart>(programStart);
     TerminalReport report(out, err, false);
-    MainDialogServices services{&profile_, &prompts_, &clock_, lib_.get(), [] { return false; }};
+    AutomaticServices services;
+    services.profile = &profile_;
+    services.prompts = &prompts_;
+    services.clock = &clock_;
+    services.scanLibrary = lib_.get();
+    services.probeFactoryTool = [] { return false; };
     services.programFolder = programFolder_;
-    services.terminalReport = &report;
+    services.report = &report;
     {
-      MainDialog dialog(std::move(services));
-      ApplyProgramStart(dialog, std::get<ProgramStart>(programStart));
-      int code = -1;
-      QObject::connect(&dialog, &QDialog::finished, &dialog,
-                       [&code](int result) { code = result; });
-      // What the modal run of the program begins with.
-      dialog.show();
-      observed.ended = ProcessEventsUntil([&code] { return code != -1; }, realGuardMs);
-      if (!observed.ended) {
-        dialog.Interrupt();
-        ProcessEventsUntil([&code] { return code != -1; }, kAfterInterruptMs);
+      AutomaticMode mode(std::move(services), program,
+                         ParseOptions(program.commandLine).showWhileDownloading);
+      // A run that has not ended within the guard is interrupted, as Ctrl-C would.
+      std::mutex mutex;
+      std::condition_variable finished;
+      bool done = false;
+      bool guardFired = false;
+      std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::milliseconds(realGuardMs), [&] { return done; })) {
+          guardFired = true;
+          mode.Interrupt();
+        }
+      });
+      observed.exitCode = mode.Run();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
       }
-      observed.exitCode = code;
-      observed.workerRunningAtEnd = IsWorkerRunning(dialog.engine());
+      finished.notify_one();
+      guard.join();
+      observed.ended = !guardFired;
+      observed.workerRunningAtEnd = IsWorkerRunning(mode.engine());
       observed.atEnd = sim_->Describe();
-      Application::SaveSettings(dialog);
+      mode.Close();
     }
     observed.afterClose = sim_->Describe();
   }

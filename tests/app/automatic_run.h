@@ -1,7 +1,7 @@
 // One generated command line run in-process as the program runs it: ReadProgramStart on the
-// arguments, then (unless that ended the run in the terminal) a main dialog on test services
+// arguments, then (unless that ended the run in the terminal) the automatic mode on test services
 // (virtual clock, in-memory profile, scripted prompts, the simulator behind a fault-injecting
-// library, the terminal report into strings) with ApplyProgramStart, shown until it ends.
+// library, the terminal report into strings), run until it ends.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,9 @@ struct ObservedRun {
   std::string err;
   std::vector<std::string> boxes;
   bool libraryOpened = false;       // the program called scanOpenLib
-  bool workerRunningAtEnd = false;  // a worker still ran when the dialog had ended
+  bool workerRunningAtEnd = false;  // a worker still ran when the run had ended
   nlohmann::json atEnd;             // the simulator's picture when the run had ended
-  nlohmann::json afterClose;        // and once the dialog (which closes the library) was gone
+  nlohmann::json afterClose;        // and once the run had closed the library
 };
 
 // Builds the fleet, the package and the part files of one case; Run runs it once.

@@ -82,7 +82,6 @@ class DialogProgram {
       return box.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
     });
     MainDialogServices services{&profile, &prompts_, &clock, &lib_, [] { return false; }};
-    services.terminalReport = &report_;
     services.fileChooser = &chooser_;
     services.programFolder = programFolder;
     dialog = std::make_unique<MainDialog>(services);
@@ -284,9 +283,6 @@ class DialogProgram {
   std::deque<PromptAnswer> answers_;
   std::string areaText_;
   std::vector<std::string> shown_;
-  std::ostringstream out_;
-  std::ostringstream err_;
-  TerminalReport report_{out_, err_, true};
   FaultyScanLibrary lib_;
   std::unique_ptr<EndMessageLog> ends_;  // goes after the dialog (the destructor resets it first)
 };

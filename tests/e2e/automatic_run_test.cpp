@@ -41,6 +41,37 @@ TEST_F(AutomaticRunTest, UpdatesTheScannerFromThePackageInTheCurrentFolder) {
   EXPECT_EQ(scanner.value("previousBuildId", ""), "12000") << scanner.dump(2);
 }
 
+// The automatic mode needs no window system at all: it runs where no Qt platform plugin can be
+// loaded, and says nothing that only a window's user could follow.
+TEST_F(AutomaticRunTest, RunsWithoutAnyWindowSystem) {
+  WriteFleet({Scanner("front-desk")});
+  const std::string package = WritePackage("pkg");
+  auto run = Start({"-a"}, package, {.environment = {"QT_QPA_PLATFORM=none"}});
+  ASSERT_TRUE(run->Finish(SecondsFromNow(kRunSeconds))) << "time-out\n" << Describe(*run);
+  EXPECT_EQ(run->exitCode(), 0) << Describe(*run);
+  EXPECT_TRUE(HoldsInOrder(run->out(), {"Searching for scanners ...", "Open device ...",
+                                        "Download completed successfully."}))
+      << Describe(*run);
+  EXPECT_EQ(run->out().find("Select scanner"), std::string::npos) << Describe(*run);
+  EXPECT_EQ(ShownScanner("front-desk").value("build", 0), 12500);
+}
+
+// A scanner library that cannot be loaded: the run says why, in the loader's words, and ends
+// with 1.
+TEST_F(AutomaticRunTest, ALibraryThatCannotBeLoadedIsNamedWithTheReason) {
+  WriteFleet({Scanner("front-desk")});
+  const std::string package = WritePackage("pkg");
+  auto run = Start({"-a"}, package,
+                   {.environment = {"QEL_SCAN_LIBRARY=" + folder() + "/nonexistent.so"}});
+  ASSERT_TRUE(run->Finish(SecondsFromNow(kRunSeconds))) << "time-out\n" << Describe(*run);
+  EXPECT_EQ(run->exitCode(), 1) << Describe(*run);
+  EXPECT_TRUE(HoldsInOrder(run->out(), {"Searching for scanners ...",
+                                        "Unable to open scanner library! (rc=-118)",
+                                        folder() + "/nonexistent.so: cannot open shared object "
+                                                   "file: No such file or directory"}))
+      << Describe(*run);
+}
+
 // At the program's close of the library: nothing of it held any more.
 void ExpectReleased(const json& picture, const std::string& scannerName, int downloadState) {
   const json& atClose = picture["atClose"];

@@ -87,7 +87,12 @@ std::vector<std::string> ProgramFixture::Environment(RunOptions options) const {
   environment.push_back("XDG_CONFIG_HOME=" + folder_ + "/config");
   environment.push_back("XDG_STATE_HOME=" + folder_ + "/state");  // the update history's home
   environment.push_back("XDG_RUNTIME_DIR=" + folder_ + "/runtime");
-  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  // A given entry replaces the fixture's entry of the same name.
+  for (const std::string& entry : options.environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    environment.push_back(entry);
+  }
   return environment;
 }
 

@@ -25,7 +25,8 @@ struct RunOptions {
   // QEL_SCAN_LIBRARY names the gate library (tests/e2e/gate_scan_lib.c) in front of the
   // simulator, steered by PELLAMAR_GATE_* and PELLAMAR_FILL entries in `environment`.
   bool throughGateLibrary = false;
-  // Further "NAME=value" entries for the program's environment.
+  // Further "NAME=value" entries for the program's environment; each replaces the fixture's own
+  // entry of that name.
   std::vector<std::string> environment = {};
 };
 

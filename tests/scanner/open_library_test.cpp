@@ -166,7 +166,13 @@ TEST_F(OpenLibraryTest, MissingLibraryFileIsAnOpenFailure) {
   setenv(kScanLibraryVariable, PELLAMAR_SIM_LIBRARY, 1);
   EXPECT_EQ(end.wparam, 0u);
   EXPECT_EQ(end.lparam, -118);
-  EXPECT_EQ(prompts.BoxTexts(), std::vector<std::string>{"Unable to open scanner library! (rc=-118)"});
+  // The box says why, in the loader's words.
+  const std::vector<std::string> boxes = prompts.BoxTexts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Unable to open scanner library! (rc=-118)\r\n", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("/nonexistent/libqel_scan_2000.so: cannot open shared object file"),
+            std::string::npos)
+      << boxes[0];
 }
 
 TEST_F(OpenLibraryTest, AnOpenLibraryIsClosedAndOpenedAgain) {

@@ -96,6 +96,7 @@ class FaultyScanLibrary final : public ScanLibrary {
   bool scanReserveLib() override;
   bool scanReleaseLib() override;
   int32_t scanApplyDataProcessing(int32_t mode) override;
+  std::string LoadError() const override { return target_.LoadError(); }
 
  private:
   struct Switch {

@@ -107,7 +107,6 @@ class MainDialogTest : public ::testing::Test {
   MainDialogServices Services() {
     MainDialogServices services{&profile, &prompts, &clock, lib.get(), [this] { return probe; }};
     services.programFolder = ProgramFolder();
-    services.terminalReport = &report;
     services.fileChooser = &chooser;
     return services;
   }
@@ -193,9 +192,6 @@ class MainDialogTest : public ::testing::Test {
   MemoryProfile profile;
   ScriptedPrompts prompts;
   ScriptedFileChooser chooser;
-  std::ostringstream out;
-  std::ostringstream err;
-  TerminalReport report{out, err, true};
   bool probe = false;
   std::unique_ptr<SimFixture> sim;
   std::unique_ptr<FaultyScanLibrary> lib;

@@ -20,6 +20,7 @@
 #include "engine/messages.h"
 #include "engine/worker.h"
 #include "main_dialog_fixture.h"
+#include "terminal/command_line.h"
 #include "ui/window_menu.h"
 
 namespace pellamar {
@@ -373,20 +374,17 @@ TEST_F(MainDialogTest, InitialisationFindsThePackageBesideTheProgramAndChoosesTh
     const char* name;
     bool inCurrentFolder;
     bool inProgramFolder;
-    bool automatic;
     bool partsOnCommandLine;
     const char* path;  // "program" for the program folder's description
     int32_t wizardMode;
     JobKind job;
   };
   const Row rows[] = {
-      {"current folder", true, false, false, false, "release.nfo", 1, JobKind::kPackage},
-      {"program folder", false, true, false, false, "program", 1, JobKind::kPackage},
-      {"current folder first", true, true, false, false, "release.nfo", 1, JobKind::kPackage},
-      {"none", false, false, false, false, "", 0, JobKind::kPackage},
-      {"none, part files given", false, false, false, true, "", 1, JobKind::kPartFiles},
-      {"automatic with a package", true, false, true, false, "release.nfo", 0, JobKind::kPackage},
-      {"automatic with part files", false, false, true, true, "", 0, JobKind::kPackage},
+      {"current folder", true, false, false, "release.nfo", 1, JobKind::kPackage},
+      {"program folder", false, true, false, "program", 1, JobKind::kPackage},
+      {"current folder first", true, true, false, "release.nfo", 1, JobKind::kPackage},
+      {"none", false, false, false, "", 0, JobKind::kPackage},
+      {"none, part files given", false, false, true, "", 1, JobKind::kPartFiles},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -399,7 +397,6 @@ TEST_F(MainDialogTest, InitialisationFindsThePackageBesideTheProgramAndChoosesTh
 
     MainDialog dialog(Services());
     DownloadEngine& engine = dialog.engine();
-    engine.automaticMode = row.automatic;
     engine.commandLineParts = row.partsOnCommandLine;
     dialog.show();
 
@@ -443,6 +440,35 @@ class WizardOutcomeDialog : public MainDialog {
   int outcome_;
 };
 
+// Part arguments that name no part file (a flash image's name without ".qel", a misspelt
+// suffix) would make a parts job that sends nothing and reports success: the run says so and ends
+// with 1 before the wizard opens or any scanner is touched.
+TEST_F(MainDialogTest, PartArgumentsWithoutAPartFileEndTheRunBeforeAnyScanner) {
+  struct Row {
+    const char* argument;
+    bool partsEnabled;
+  };
+  for (const Row& row : {Row{"/fw/flash-012500", false}, Row{"/fw/main.qle", true}}) {
+    SCOPED_TRACE(row.argument);
+    profile.WriteString("RD-VERSION", "Download FW Parts", row.partsEnabled ? "Yes" : "");
+    UseFleet({SimFixture::Named("one")});
+    WizardOutcomeDialog dialog(Services(), MainDialog::kWizardFinished);
+    ApplyCommandLine(dialog.engine(), row.argument);
+    ASSERT_EQ(dialog.engine().commandLineParts, 1);
+    const size_t boxes = prompts.BoxCount();
+    dialog.show();
+    int code = -1;
+    ASSERT_TRUE(WaitForEnd(dialog, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(dialog.runs, 0) << "no wizard";
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1);
+    EXPECT_EQ(prompts.Boxes().back().text,
+              "No firmware part file (*.qel) is named on the command line.");
+    EXPECT_EQ(prompts.Boxes().back().icon, PromptIcon::Error);
+    EXPECT_EQ(lib->Count("scanOpenLib"), 0u);
+  }
+}
+
 TEST_F(MainDialogTest, TheWizardsOutcomeEndsTheProgramOrHandsOverToTheMainDialog) {
   struct Row {
     int outcome;
@@ -455,6 +481,8 @@ TEST_F(MainDialogTest, TheWizardsOutcomeEndsTheProgramOrHandsOverToTheMainDialog
     DownloadEngine& engine = dialog.engine();
     engine.commandLineParts = 1;
     engine.flashImageMode = 1;
+    engine.fwPartFiles[0] = "/fw/flash-012500.qel";
+    engine.fwPartCount = 1;
     int code = -1;
     QObject::connect(&dialog, &QDialog::finished, [&code](int result) { code = result; });
     dialog.show();

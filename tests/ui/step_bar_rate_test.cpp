@@ -60,24 +60,5 @@ TEST_F(MainDialogTest, TheStepBarShowsTheTransfersRateAndTimeLeft) {
   dialog.hide();
 }
 
-// An automatic run whose part chunks each take 50 ms of the clock: the progress line on the
-// terminal shows the rate and time left once a second has passed; standard output only holds
-// the messages.
-TEST_F(MainDialogTest, TheAutomaticModesProgressLineShowsTheRate) {
-  UseFleet({SimFixture::Named("front-desk")});
-  test::CurrentFolder beside(
-      sim->WritePackage("beside", {{"parts", {{{"name", "main.qel"}, {"size", 3'000'000}}}}}));
-  lib->Delay("scanWriteBuffer", clock, 50, 0x85);
-  MainDialog dialog(Services());
-  dialog.engine().automaticMode = 1;
-  dialog.show();
-  int code = -1;
-  ASSERT_TRUE(WaitForEnd(dialog, &code));
-  EXPECT_EQ(code, 0) << out.str();
-  // 46 chunks of 65,534 bytes, one every 50 ms: about 1.3 MB/s.
-  EXPECT_NE(err.str().find("  1.3 MB/s - 0:01 left  "), std::string::npos) << err.str();
-  EXPECT_EQ(out.str().find("MB/s"), std::string::npos) << out.str();
-}
-
 }  // namespace
 }  // namespace pellamar

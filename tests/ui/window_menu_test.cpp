@@ -87,17 +87,12 @@ TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
     bool fwPartsEnabled;
     bool productIdEnabled;
     std::vector<std::string> items;
-    bool automatic = false;
   };
   const Row rows[] = {
       {"package beside the program, wizard mode", true, true, false,
        {"-", "Run Download Wizard #runWizard", "-", "Download data &file(s) #dataFiles grey", "-",
         "&Device Details #deviceDetails grey", "-", "Erase Parameter Blocks #erase grey", "-",
         "&About Pellamar... #about"}},
-      {"package beside the program, automatic run: no wizard", true, true, false,
-       {"-", "Download data &file(s) #dataFiles grey", "-", "&Device Details #deviceDetails grey",
-        "-", "Erase Parameter Blocks #erase grey", "-", "&About Pellamar... #about"},
-       true},
       {"neither enabling flag", false, false, false,
        {"-", "Download data &file(s) #dataFiles grey", "-",
         "&Recent Firmware Packages { - no packages - #noPackages grey; }", "-",
@@ -120,7 +115,6 @@ TEST_F(WindowMenuTest, HoldsTheItemsOfItsConfigurationInOrder) {
     profile.WriteString("FACTORY-VERSION", "Change Product ID", row.productIdEnabled ? "Yes" : "");
 
     MainDialog dialog(Services());
-    dialog.engine().automaticMode = row.automatic ? 1 : 0;
     dialog.show();
     EXPECT_EQ(Items(dialog.windowMenu().menu()), row.items);
     EXPECT_EQ(dialog.recentPackages != nullptr, !row.packageBesideProgram);

@@ -122,6 +122,8 @@ TEST_F(WizardHandOverTest, AdvancedModeBringsTheMainDialogBackWithANewSearch) {
   engine.commandLineParts = 1;
   engine.flashImageMode = 1;
   engine.flashImageBuild = "012500";
+  engine.fwPartFiles[0] = sim->WritePackage("parts") + "flash-012500.qel";
+  engine.fwPartCount = 1;
   engine.fwPartsEnabled = 1;
   std::string title;
   OnWizard(&dialog, [&](WizardSheet& sheet) {
