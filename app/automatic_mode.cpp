@@ -31,14 +31,9 @@ AutomaticMode::AutomaticMode(AutomaticServices services, const ProgramStart& sta
     engine_ = &dialog_->engine();
     view_ = std::make_unique<WindowView>(*dialog_);
   } else {
-    EngineEnvironment environment;
-    environment.profile = services.profile;
-    environment.clock = services.clock;
-    environment.prompts = services.prompts;
-    environment.scanLibrary = services.scanLibrary;
-    environment.probeFactoryTool = std::move(services.probeFactoryTool);
-    environment.history = services.history;
-    ownEngine_ = std::make_unique<DownloadEngine>(std::move(environment));
+    ownEngine_ = std::make_unique<DownloadEngine>(
+        EngineEnvironment{services.profile, services.clock, services.prompts, services.scanLibrary,
+                          std::move(services.probeFactoryTool), services.history});
     engine_ = ownEngine_.get();
   }
   ApplyProgramStart(*engine_, start);

@@ -403,8 +403,10 @@ void DownloadJob::NoteBuildAfterReboot() {
 
 std::optional<std::string> DownloadJob::BuildAfter() const {
   if (buildAfterReboot_) return buildAfterReboot_;
-  // A job that never asked for download mode left the firmware as it was.
-  if (!downloadModeCommanded_) return engine_.SelectedEntry().build;
+  // A job that never asked for download mode left the firmware as it was, when the search knew
+  // it ("00000": the scanner did not tell).
+  const std::string& before = engine_.SelectedEntry().build;
+  if (!downloadModeCommanded_ && !before.empty() && before != "00000") return before;
   return std::nullopt;
 }
 

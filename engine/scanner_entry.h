@@ -25,6 +25,12 @@ enum FirmwareStatus : uint8_t {
   kFirmwareInvalid = 4,
 };
 
+// The connection kinds a job can run on: USB (both kinds), IEEE 1394 and the network.
+constexpr bool IsSupportedConnection(int32_t kind) {
+  return kind == kConnectionUsb || kind == kConnection1394 || kind == kConnectionNetwork ||
+         kind == kConnectionUsbSecond;
+}
+
 // Texts an entry holds when the scanner reports none. The search writes them and the recognition
 // after a reboot compares against them, so both must read the same.
 inline constexpr const char* kNoneText = "- none -";               // host name, serial number

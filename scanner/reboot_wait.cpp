@@ -19,6 +19,17 @@ constexpr uint32_t kCycleExtraSeconds = 10;
 constexpr uint32_t kGiveUpSeconds = 300;
 constexpr uint32_t kStepMilliseconds = 1000;
 
+// Another scanner of the last search: it is never taken for the restarting one, whatever
+// identity it reports (two scanners may have been given the same serial number).
+bool OtherScannerOfTheSearch(const DownloadEngine& engine, int32_t id) {
+  for (int32_t i = 0; i < engine.scannerCount && i < kMaxScanners; ++i) {
+    if (i != engine.selectedScanner && engine.scanners[static_cast<size_t>(i)].scannerId == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==
@@ -82,7 +93,7 @@ int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId) {
   int32_t alreadyOpen = 0;
   for (int32_t more = lib.scanGetNextScanner(&id, &alreadyOpen, 1); more == 0;
        more = lib.scanGetNextScanner(&id, &alreadyOpen, 0)) {
-    if (lib.scanGetHardwareType(id) != kind) continue;
+    if (lib.scanGetHardwareType(id) != kind || OtherScannerOfTheSearch(engine, id)) continue;
     if (alreadyOpen == 0 && lib.scanOpenScanner(id) != 0) continue;
     ScopedScanner candidate(lib, id);  // closed unless it is the one
     if (MacAddressMatches(engine, id) == 0 && SerialNumberMatches(engine, id) == 0) {

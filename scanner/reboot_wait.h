@@ -24,7 +24,8 @@ int WaitForReboot(DownloadEngine& engine, int32_t& scannerId, const std::string&
                   uint32_t bootSeconds);
 
 // Rescans and walks the enumeration for a scanner of the selected entry's connection kind that
-// passes both identity checks. 0 = found: left open, its identifier in scannerId, scannerOpen set;
+// passes both identity checks and is no other scanner of the last search (another entry's
+// identifier). 0 = found: left open, its identifier in scannerId, scannerOpen set;
 // -1 = not found (scannerId untouched).
 int FindScannerAgain(DownloadEngine& engine, int32_t& scannerId);
 

@@ -27,19 +27,6 @@ constexpr const char* kNoScannersText = "No supported scanners found!";
 
 int Percent(WParam value) { return static_cast<int>(std::min<WParam>(value, 100)); }
 
-// The connection kinds a job can run on.
-bool Supported(const ScannerEntry& entry) {
-  switch (entry.connectionKind) {
-    case kConnectionUsb:
-    case kConnection1394:
-    case kConnectionNetwork:
-    case kConnectionUsbSecond:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 AutomaticRun::AutomaticRun(DownloadEngine& engine, TerminalReport& report,
@@ -152,7 +139,7 @@ void AutomaticRun::SearchDone(bool completed, LParam enumerated) {
     End(1);
     return;
   }
-  if (!Supported(entry)) {
+  if (!IsSupportedConnection(entry.connectionKind)) {
     Message(true, kNotSupportedText);
     End(1);
     return;

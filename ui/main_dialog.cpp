@@ -85,14 +85,9 @@ MainDialog::MainDialog(MainDialogServices services, QWidget* parent)
   runWizard_ = std::move(services.runWizard);
   programFolder_ = std::move(services.programFolder);
 
-  EngineEnvironment environment;
-  environment.profile = services.profile;
-  environment.clock = services.clock;
-  environment.prompts = services.prompts;
-  environment.scanLibrary = services.scanLibrary;
-  environment.probeFactoryTool = std::move(services.probeFactoryTool);
-  environment.history = services.history;
-  engine_ = std::make_unique<DownloadEngine>(std::move(environment));
+  engine_ = std::make_unique<DownloadEngine>(
+      EngineEnvironment{services.profile, services.clock, services.prompts, services.scanLibrary,
+                        std::move(services.probeFactoryTool), services.history});
 
   setWindowTitle(QString::fromUtf8(kBaseTitle));
   // A modal frame with caption, window menu and close box; no minimise or maximise box.

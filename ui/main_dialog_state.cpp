@@ -125,15 +125,7 @@ bool MainDialog::CheckScannerSelection() {
 bool MainDialog::IsSupportedScannerSelected() {
   const int index = scannerSelector_->currentIndex();
   if (index <= 0 || index > kMaxScanners) return false;
-  switch (engine_->scanners[static_cast<size_t>(index - 1)].connectionKind) {
-    case kConnectionUsb:
-    case kConnection1394:
-    case kConnectionNetwork:
-    case kConnectionUsbSecond:
-      return true;
-    default:
-      return false;
-  }
+  return IsSupportedConnection(engine_->scanners[static_cast<size_t>(index - 1)].connectionKind);
 }
 
 void MainDialog::UpdatePackageFromCombo() {

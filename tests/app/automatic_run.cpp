@@ -63,6 +63,10 @@ ObservedRun AutomaticRun::Run(int realGuardMs) {
   ObservedRun observed;
   // The simulator's command log outlives its fleets; each picture then stays small.
   sim_->ClearLog();
+  // The fleet as the run found it: the simulator builds it at the first open of the library.
+  lib_->afterOpen = [this, &observed] {
+    if (observed.before.is_null()) observed.before = sim_->Describe();
+  };
   CurrentFolder current(folders_.current);
   std::ostringstream out;
   std::ostringstream err;
@@ -94,6 +98,7 @@ ObservedRun AutomaticRun::Run(int realGuardMs) {
     services.probeFactoryTool = [] { return false; };
     services.programFolder = programFolder_;
     services.report = &report;
+    services.history = &history_;
     {
       AutomaticMode mode(std::move(services), program,
                          ParseOptions(program.commandLine).showWhileDownloading);
@@ -119,10 +124,13 @@ ObservedRun AutomaticRun::Run(int realGuardMs) {
       observed.ended = !guardFired;
       observed.workerRunningAtEnd = IsWorkerRunning(mode.engine());
       observed.atEnd = sim_->Describe();
+      observed.outcome = mode.run().outcome();
       mode.Close();
     }
     observed.afterClose = sim_->Describe();
   }
+  lib_->afterOpen = nullptr;
+  observed.records = ReadHistoryRecords(&history_);
   observed.virtualMs = clock_.NowMilliseconds() - start;
   observed.realSeconds = static_cast<double>(timer.elapsed()) / 1000.0;
   observed.out = out.str();

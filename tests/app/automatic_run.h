@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "download/update_records.h"
+#include "engine/job_outcome.h"
+#include "platform/update_history.h"
 
 #include "app/automatic_run_model.h"
 #include "app/command_line_case.h"
@@ -33,8 +38,11 @@ struct ObservedRun {
   std::vector<std::string> boxes;
   bool libraryOpened = false;       // the program called scanOpenLib
   bool workerRunningAtEnd = false;  // a worker still ran when the run had ended
+  nlohmann::json before;            // the simulator's picture when the run started
   nlohmann::json atEnd;             // the simulator's picture when the run had ended
   nlohmann::json afterClose;        // and once the run had closed the library
+  std::optional<JobOutcome> outcome;       // what the job reported, when one ran
+  std::vector<UpdateRecord> records;       // the update history, newest first
 };
 
 // Builds the fleet, the package and the part files of one case; Run runs it once.
@@ -60,6 +68,7 @@ class AutomaticRun {
   std::unique_ptr<SimFixture> sim_;
   std::unique_ptr<FaultyScanLibrary> lib_;
   MemoryProfile profile_;
+  MemoryUpdateHistory history_;
   ScriptedPrompts prompts_;
   RunFolders folders_;
   std::string programFolder_;

@@ -12,6 +12,7 @@
 #include "app/automatic_run.h"
 #include "app/automatic_run_model.h"
 #include "app/command_line_case.h"
+#include "support/job_truth.h"
 #include "support/property_runs.h"
 #include "ui/ui_test_app.h"
 
@@ -127,7 +128,37 @@ std::string Violations(const CommandLineCase& c, const ExpectedRun& expected,
     }
   }
 
-  // A clean end: no worker, nothing open or reserved, the library closed with the dialog.
+  // The truth: the job's outcome agrees with its scanner in the simulator and with the update
+  // history, and the exit code is the outcome's; a run without a job changed no scanner.
+  if (observed.outcome) {
+    const JobOutcome& outcome = *observed.outcome;
+    const std::string name = outcome.scanner.name;
+    const std::string truth = JobTruthViolation(
+        JobAccount::Of(outcome), ScannerNamed(observed.before, name),
+        ScannerNamed(observed.atEnd, name), AcceptedStateWrites(observed.atEnd, name),
+        kPackageBuild);
+    if (!truth.empty()) v << "- " << name << ": " << truth << '\n';
+    const std::string record = observed.records.empty()
+                                   ? std::string("no history record")
+                                   : RecordTruthViolation(outcome, observed.records.front());
+    if (!record.empty() && outcome.step != JobStep::kFiles) v << "- " << record << '\n';
+    if (observed.ended && observed.exitCode != ExitCodeOf(outcome)) {
+      v << "- exit code " << observed.exitCode << ", the outcome (" << JobEndingName(outcome.ending)
+        << ") calls for " << ExitCodeOf(outcome) << '\n';
+    }
+  } else if (observed.libraryOpened) {
+    for (const json& scanner : observed.before.value("scanners", json::array())) {
+      const std::string name = scanner.value("name", "");
+      if (AcceptedStateWrites(observed.atEnd, name) > 0 ||
+          KeptState(scanner) != KeptState(ScannerNamed(observed.atEnd, name))) {
+        v << "- no job ran, but " << name << " changed: " << KeptState(scanner).dump() << " -> "
+          << KeptState(ScannerNamed(observed.atEnd, name)).dump() << ", "
+          << AcceptedStateWrites(observed.atEnd, name) << " writes\n";
+      }
+    }
+  }
+
+  // A clean end: no worker, nothing open or reserved, the library closed with the run.
   if (observed.workerRunningAtEnd) v << "- a worker still ran at the end\n";
   if (observed.atEnd["library"].value("reserved", false)) v << "- the library stays reserved\n";
   for (const json& scanner : observed.atEnd.value("scanners", json::array())) {
@@ -137,7 +168,7 @@ std::string Violations(const CommandLineCase& c, const ExpectedRun& expected,
     }
   }
   if (observed.afterClose["library"].value("open", false)) {
-    v << "- the library stays open after the dialog\n";
+    v << "- the library stays open after the run\n";
   }
   return v.str();
 }

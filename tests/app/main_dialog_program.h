@@ -26,6 +26,7 @@
 #include "engine/worker.h"
 #include "platform/auto_reset_event.h"
 #include "platform/memory_profile.h"
+#include "platform/update_history.h"
 #include "platform/virtual_clock.h"
 #include "scanner/scan_library_binding.h"
 #include "support/faulty_scan_library.h"
@@ -82,6 +83,7 @@ class DialogProgram {
       return box.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
     });
     MainDialogServices services{&profile, &prompts_, &clock, &lib_, [] { return false; }};
+    services.history = &history;
     services.fileChooser = &chooser_;
     services.programFolder = programFolder;
     dialog = std::make_unique<MainDialog>(services);
@@ -241,6 +243,8 @@ class DialogProgram {
 
   VirtualClock clock;
   MemoryProfile profile;
+  // The update history, as a program started now would read it from its file.
+  MemoryUpdateHistory history;
   std::unique_ptr<MainDialog> dialog;
 
  private:

@@ -23,6 +23,7 @@
 #include "scanner/qel_scan_api.h"
 #include "sim/sim_control.h"
 #include "support/fleet_generator.h"
+#include "support/job_truth.h"
 #include "support/sim_fixture.h"
 
 namespace pellamar::test {
@@ -302,6 +303,11 @@ inline Reference RunFresh(SequenceSession& s, const JobChoice& job) {
   SecondSimulator& second = SecondSimulator::Instance();
   Reference ref;
   DialogProgram fresh(main.ProfileNow(), second, s.programFolder);
+  // A program started now reads the same update history.
+  std::vector<std::string> lines;
+  std::string error;
+  RC_ASSERT(main.history.ReadLines(&lines, &error));
+  for (const std::string& line : lines) RC_ASSERT(fresh.history.Append(line, &error));
   second.SetClock(&fresh.clock);
   // The simulator reads the old clock when it changes: back to none while this one lives.
   struct ClockBack {
@@ -444,6 +450,30 @@ inline void CheckEnds(const JobRecord& record) {
   if (record.errorBoxes > 0) RC_ASSERT(successes == 0);
 }
 
+// The truth of the job's outcome: the scanner before and after it in the simulator, the writes
+// it accepted, and the update history's record agree with what the outcome says.
+inline void CheckTruth(DialogProgram& program, const JobRecord& record, const std::string& package,
+                       const nlohmann::json& before, const nlohmann::json& after) {
+  if (!record.started) return;
+  const JobOutcome& outcome = *record.outcome;
+  const std::string name = JobScanner(program.Calls(), before);
+  if (name.empty()) {
+    RC_ASSERT(!outcome.changed());  // no scanner opened, none changed
+  } else {
+    const int build = Has(package, "package-12600") ? 12600 : kPackageBuild;
+    const std::string violation =
+        JobTruthViolation(JobAccount::Of(outcome), ScannerNamed(before, name),
+                          ScannerNamed(after, name), AcceptedStateWrites(after, name), build);
+    if (!violation.empty()) RC_FAIL(violation);
+  }
+  const std::vector<UpdateRecord> records = ReadHistoryRecords(&program.history);
+  const std::string violation =
+      records.empty() ? std::string("no history record")
+                      : RecordTruthViolation(outcome, records.front());
+  // A job that had no file to send never touched a scanner and left no record.
+  if (!violation.empty() && outcome.step != JobStep::kFiles) RC_FAIL(violation);
+}
+
 // Clean end in the job's calls: every unit reservation and library lock it took, it gave back
 // (a library may drop a reservation when the scanner closes; the job must not count on that).
 inline void CheckReleases(const std::vector<ScanCall>& calls) {
@@ -535,6 +565,7 @@ inline void JobAction::run(const SequenceModel&, SequenceSession& s) const {
   CheckReleases(program.Calls());
   if (g_totals != nullptr) g_totals->successes += Has(texts, "completed successfully") ? 1 : 0;
   CheckSuccess(job, texts, package, ScannerNamed(after, JobScanner(program.Calls(), before)));
+  CheckTruth(program, record, package, before, after);
 
   // A fresh program starts with a search: it compares only where this one's list and state
   // are what a fresh program's first search gives (not after a failed or cancelled job).

@@ -53,5 +53,23 @@ TEST(MainDialogSequenceRegression, EveryFlashImageAsksToRestoreTheIdentity) {
   Replay(Fleet{{Scanner(4, 12600, false)}}, {pick, Job(image), pick, Job(image)});
 }
 
+// Two scanners without a network page given the same serial number: the second one's restart
+// after its identity was written must not find the first one and call the job completed while
+// its own scanner is still away.
+TEST(MainDialogSequenceRegression, TheRestartIsNotTakenForAnotherScannerOfTheSameIdentity) {
+  FleetScanner first = Scanner(1, 12500, false);
+  first.networkPage = false;
+  FleetScanner second = first;
+  second.name = "scanner-2";
+  JobChoice identity;
+  identity.kind = JobKind::kService;
+  identity.service = pellamar::JobKind::kProductIdentity;
+  identity.form = FormAnswer::kEdited;
+  identity.answers = {PromptAnswer::Yes, PromptAnswer::Yes};
+  Replay(Fleet{{first, second}},
+         {std::make_shared<const PickAction>(2), Job(identity), std::make_shared<const PickAction>(1),
+          Job(identity)});
+}
+
 }  // namespace
 }  // namespace pellamar::test

@@ -56,6 +56,7 @@ void CheckSame(const std::vector<std::string>& replayed, const std::vector<std::
 void Replay(const Fleet& fleet, bool flash, bool advanced, const WizardReplayCase& c) {
   WizardSequenceRig rig(fleet, flash, advanced);
   rig.WriteState(c.stateText);
+  rig.WriteHistory(c.historyLines);
   WizardRunTrace trace;
   RunChecked(rig, [&] {
     RC_ASSERT(rig.Settle());

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "download/update_records.h"
+#include "platform/update_history.h"
 #include "support/fleet_generator.h"
+#include "support/job_truth.h"
 #include "ui/window_command.h"
 #include "wizard/download_page.h"
 #include "wizard/ready_page.h"
@@ -44,6 +47,7 @@ struct WizardRunTrace {
 // chosen for it.
 struct WizardReplayCase {
   std::string stateText;
+  std::vector<std::string> historyLines;  // the update history just before it
   std::vector<int> chosen;
   WizardRunTrace trace;
 };
@@ -58,6 +62,7 @@ class WizardSequenceRig : public WizardTest {
   WizardSequenceRig(const Fleet& fleet, bool flashImage, bool advancedMode)
       : fleet_(fleet), flash_(flashImage) {
     SetUp();
+    history = &updates;
     const nlohmann::json config = fleet.Config();
     UseFleet(std::vector<nlohmann::json>(config["scanners"].begin(), config["scanners"].end()));
     if (advancedMode) EnableFwParts();
@@ -259,8 +264,22 @@ class WizardSequenceRig : public WizardTest {
     return end;
   }
 
+  // The update history's lines, oldest first, and its jobs, newest first.
+  std::vector<std::string> HistoryLines() {
+    std::vector<std::string> lines;
+    std::string error;
+    RC_ASSERT(updates.ReadLines(&lines, &error));
+    return lines;
+  }
+  std::vector<UpdateRecord> Records() { return ReadUpdateRecords(HistoryLines()); }
+  void WriteHistory(const std::vector<std::string>& lines) {
+    std::string error;
+    for (const std::string& line : lines) RC_ASSERT(updates.Append(line, &error));
+  }
+
   // Counters for the figures printed at the end of a long run.
   int downloads = 0;
+  MemoryUpdateHistory updates;
 
  private:
   const Fleet fleet_;

@@ -94,6 +94,42 @@ inline void CheckResultPage(WizardSequence& s) {
   }
 }
 
+// The truth of a download run: each scanner's jobs of the run, as the update history records
+// them, against the scanner before and after the run and the writes it accepted; a scanner
+// without a job in the run is left as it was; the last job's outcome is its record.
+inline void CheckRunTruth(WizardSequence& s, const nlohmann::json& before,
+                          const nlohmann::json& after, size_t recordsBefore) {
+  WizardSequenceRig& rig = s.rig;
+  std::vector<UpdateRecord> records = rig.Records();
+  RC_ASSERT(records.size() >= recordsBefore);
+  records.resize(records.size() - recordsBefore);  // this run's, newest first
+  if (!records.empty()) {
+    const std::string violation = RecordTruthViolation(rig.engine().jobOutcome, records.front());
+    if (!violation.empty()) RC_FAIL(violation);
+  }
+  for (const nlohmann::json& scanner : before["scanners"]) {
+    const std::string name = scanner["name"].get<std::string>();
+    std::optional<JobAccount> account;
+    for (auto r = records.rbegin(); r != records.rend(); ++r) {  // oldest first
+      if (r->scannerName != name) continue;
+      RC_ASSERT(!r->interrupted());
+      const bool changed = (account && account->changed) || r->changed.value_or(false);
+      account = JobAccount{r->job == "flash image" ? JobKind::kFlashImage : JobKind::kPackage,
+                           *JobEndingNamed(r->result), changed, r->buildAfter};
+    }
+    nlohmann::json shown = nlohmann::json::object();
+    for (const nlohmann::json& a : after["scanners"]) {
+      if (a["name"] == name) shown = a;
+    }
+    // No job: nothing to account for, so nothing may have changed.
+    const JobAccount none{JobKind::kPackage, JobEnding::kNothingToDo, false, std::nullopt};
+    const std::string violation = JobTruthViolation(account.value_or(none), scanner, shown,
+                                                    AcceptedStateWrites(after, name),
+                                                    kPackageBuild);
+    if (!violation.empty()) RC_FAIL(name + ": " + violation);
+  }
+}
+
 // What must hold whenever the wizard is at rest.
 inline void CheckAtRest(WizardSequence& s) {
   WizardSequenceRig& rig = s.rig;
@@ -168,6 +204,9 @@ inline bool Download(WizardSequence& s, std::optional<uint32_t> pauseMs, bool ye
     replay.stateText = rig.StateText();
     replay.chosen = s.chosen;
   }
+  if (candidate) replay.historyLines = rig.HistoryLines();
+  const size_t recordsBefore = rig.Records().size();
+  const nlohmann::json before = rig.Picture();  // and the log starts here
   const size_t from = rig.CallCount();
   if (pauseMs) rig.PauseAfter(*pauseMs);
   if (!rig.Press(WizardSheet::kNext)) {
@@ -190,6 +229,7 @@ inline bool Download(WizardSequence& s, std::optional<uint32_t> pauseMs, bool ye
   }
   rig.clock.ClearScheduled();
   RC_ASSERT(rig.Settle());
+  CheckRunTruth(s, before, rig.sim->Describe(), recordsBefore);
   if (candidate) {
     replay.trace = {rig.CallsSince(from), rig.RunEnd(s.chosen)};
     s.replay = replay;

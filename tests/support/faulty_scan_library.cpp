@@ -114,7 +114,9 @@ std::optional<int32_t> FaultyScanLibrary::Enter(const char* op, int32_t id, int3
 
 int32_t FaultyScanLibrary::scanOpenLib() {
   if (auto a = Enter("scanOpenLib", -1)) return *a;
-  return target_.scanOpenLib();
+  const int32_t result = target_.scanOpenLib();
+  if (result == 0 && afterOpen) afterOpen();
+  return result;
 }
 
 int32_t FaultyScanLibrary::scanCloseLib() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -53,6 +54,10 @@ class FaultyScanLibrary final : public ScanLibrary {
   // True once the held call waits; false after the real-time timeout.
   bool WaitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   void Release();
+
+  // Called on the calling thread after each scanOpenLib the library answered with 0 (the fleet
+  // is there then); set it before the calls.
+  std::function<void()> afterOpen;
 
   std::vector<ScanCall> Calls();
   // Calls of op in order, as "op(id)" or "op(id, selector)"; injected ones end with " !".

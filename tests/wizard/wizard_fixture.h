@@ -89,6 +89,7 @@ class WizardTest : public ::testing::Test {
       env.clock = &clock;
       env.prompts = &prompts;
       env.scanLibrary = lib.get();
+      env.history = history;
       engine_ = std::make_unique<DownloadEngine>(env);
       engine_->notifyWindow = &mainWindow;
       mainWindow.AttachEngine(engine_.get());
@@ -232,6 +233,8 @@ class WizardTest : public ::testing::Test {
   RecordingMessageTarget mainWindow;
   std::unique_ptr<SimFixture> sim;
   std::unique_ptr<FaultyScanLibrary> lib;
+  // Where jobs record themselves; read when the engine is built. Null: nowhere.
+  UpdateHistory* history = nullptr;
 
  private:
   QTemporaryDir folder_;
