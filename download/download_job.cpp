@@ -185,12 +185,14 @@ DownloadJob::Next DownloadJob::ServiceJobResult(int result) {
     case 1: break;
     default: return Next::ErrorExit;
   }
-  const char* text = FindServiceJob(engine_.job)->writtenText;
-  Inform(text);
-  SetEnding(JobEnding::kCompleted, text);
-  step_ = JobStep::kRestart;
-  rebootRequired_ = 1;
-  searchAgain_ = 1;
+  const ServiceJob& job = *FindServiceJob(engine_.job);
+  Inform(job.writtenText);
+  SetEnding(JobEnding::kCompleted, job.writtenText);
+  if (job.restartsAfterWrite) {
+    step_ = JobStep::kRestart;
+    rebootRequired_ = 1;
+    searchAgain_ = 1;
+  }
   return Next::EndPhase;
 }
 

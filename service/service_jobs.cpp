@@ -16,13 +16,13 @@ constexpr const char* kSettingsChangedText =
 constexpr std::array<ServiceJob, 3> kServiceJobs = {{
     {JobKind::kModelSettings, "modelSettings", "&Change Model Settings",
      ServiceJobOffer::kProductIdEnabled, "Model Settings Change selected.", "model settings",
-     &ChangeModelSettings, kSettingsChangedText},
+     &ChangeModelSettings, true, kSettingsChangedText},
     {JobKind::kProductIdentity, "moreModelSettings", "Change More Model Settings",
      ServiceJobOffer::kProductIdEnabled, "More model Settings Change selected.",
-     "product identity", &ChangeProductIdentity, kSettingsChangedText},
+     "product identity", &ChangeProductIdentity, true, kSettingsChangedText},
     {JobKind::kEraseParameterBlocks, "erase", "Erase Parameter Blocks",
      ServiceJobOffer::kAnyServiceEnabled, "Erese Parameter Blocks selected.",
-     "erase parameter blocks", &EraseParameterBlocks,
+     "erase parameter blocks", &EraseParameterBlocks, true,
      "Parameter blocks and profiles have been erased. Scanner must reboot."},
 }};
 

@@ -30,7 +30,9 @@ struct ServiceJob {
   const char* selectedText;  // the message when the job starts
   const char* historyName;   // "model settings"
   ServiceJobFunction run;
-  // Shown in an information box after a write, before the restart the write needs.
+  // A write takes effect only once the scanner has restarted: the job restarts it.
+  bool restartsAfterWrite;
+  // Shown in an information box after a write (before the restart, when there is one).
   const char* writtenText;
 };
 

@@ -133,10 +133,8 @@ std::string Violations(const CommandLineCase& c, const ExpectedRun& expected,
   if (observed.outcome) {
     const JobOutcome& outcome = *observed.outcome;
     const std::string name = outcome.scanner.name;
-    const std::string truth = JobTruthViolation(
-        JobAccount::Of(outcome), ScannerNamed(observed.before, name),
-        ScannerNamed(observed.atEnd, name), AcceptedStateWrites(observed.atEnd, name),
-        kPackageBuild);
+    const std::string truth = JobTruthViolation(JobAccount::Of(outcome), name, observed.before,
+                                                observed.atEnd, kPackageBuild);
     if (!truth.empty()) v << "- " << name << ": " << truth << '\n';
     const std::string record = observed.records.empty()
                                    ? std::string("no history record")

@@ -462,8 +462,7 @@ inline void CheckTruth(DialogProgram& program, const JobRecord& record, const st
   } else {
     const int build = Has(package, "package-12600") ? 12600 : kPackageBuild;
     const std::string violation =
-        JobTruthViolation(JobAccount::Of(outcome), ScannerNamed(before, name),
-                          ScannerNamed(after, name), AcceptedStateWrites(after, name), build);
+        JobTruthViolation(JobAccount::Of(outcome), name, before, after, build);
     if (!violation.empty()) RC_FAIL(violation);
   }
   const std::vector<UpdateRecord> records = ReadHistoryRecords(&program.history);

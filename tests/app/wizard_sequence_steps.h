@@ -117,15 +117,10 @@ inline void CheckRunTruth(WizardSequence& s, const nlohmann::json& before,
       account = JobAccount{r->job == "flash image" ? JobKind::kFlashImage : JobKind::kPackage,
                            *JobEndingNamed(r->result), changed, r->buildAfter};
     }
-    nlohmann::json shown = nlohmann::json::object();
-    for (const nlohmann::json& a : after["scanners"]) {
-      if (a["name"] == name) shown = a;
-    }
     // No job: nothing to account for, so nothing may have changed.
     const JobAccount none{JobKind::kPackage, JobEnding::kNothingToDo, false, std::nullopt};
-    const std::string violation = JobTruthViolation(account.value_or(none), scanner, shown,
-                                                    AcceptedStateWrites(after, name),
-                                                    kPackageBuild);
+    const std::string violation =
+        JobTruthViolation(account.value_or(none), name, before, after, kPackageBuild);
     if (!violation.empty()) RC_FAIL(name + ": " + violation);
   }
 }

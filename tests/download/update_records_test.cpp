@@ -53,6 +53,34 @@ TEST(UpdateRecordsTest, StartsAndEndsPairUpNewestFirstAndDamageIsSkipped) {
   EXPECT_EQ(skipped, 5u);
 }
 
+// Every ending the program writes is read back with whether the job changed the scanner and
+// where it stopped; a result no program writes makes no record, and an older record without
+// "changed" leaves it unknown.
+TEST(UpdateRecordsTest, EveryEndingIsReadWithWhatChanged) {
+  for (const JobEnding ending :
+       {JobEnding::kCompleted, JobEnding::kIncomplete, JobEnding::kNothingToDo,
+        JobEnding::kDeclined, JobEnding::kCancelled, JobEnding::kCancelledAfterChange,
+        JobEnding::kFailed}) {
+    const std::string name = JobEndingName(ending);
+    SCOPED_TRACE(name);
+    const std::string end = R"({"event":"end","id":"a","time":"2026-12-18T01:05:00Z","result":")" +
+                            name + R"(","changed":true,"step":"restart","text":"t"})";
+    const std::vector<UpdateRecord> records = ReadUpdateRecords({Start("a"), end});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].result, name);
+    EXPECT_EQ(records[0].changed, true);
+    EXPECT_EQ(records[0].step, "restart");
+    EXPECT_FALSE(records[0].interrupted());
+  }
+  size_t skipped = 0;
+  const std::vector<UpdateRecord> unknown = ReadUpdateRecords({Start("a"), End("a", "exploded")},
+                                                              &skipped);
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_TRUE(unknown[0].interrupted()) << "an end no program writes is no end";
+  EXPECT_EQ(skipped, 1u);
+  EXPECT_FALSE(ReadUpdateRecords({Start("a"), End("a")})[0].changed.has_value());
+}
+
 // Which scanner a record is of, and whether that scanner's last update was interrupted.
 TEST(UpdateRecordsTest, TheLastUpdateOfAScannerDecidesWhetherItWasInterrupted) {
   ScannerEntry scanner;

@@ -1,6 +1,6 @@
 #include "support/job_truth.h"
 
-#include <array>
+#include <initializer_list>
 
 namespace pellamar {
 
@@ -9,7 +9,6 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kLogCapacity = 4000;  // the simulator's command log keeps the newest 4000
-constexpr std::array<int, 7> kStateWriteBuffers = {0x90, 0xF4, 0x91, 0x29, 0x3F, 0x82, 0x88};
 
 bool Busy(const json& scanner) {
   return scanner.value("installing", false) || scanner.value("rebooting", false) ||
@@ -28,9 +27,13 @@ json KeptState(const json& scanner) {
   return kept;
 }
 
-long AcceptedStateWrites(const json& picture, const std::string& scanner) {
+namespace {
+
+// Writes of these buffers that the named scanner accepted, in the picture's command log; -1 when
+// a full log may have lost its oldest entries.
+long AcceptedWrites(const json& picture, const std::string& scanner,
+                    std::initializer_list<int> buffers) {
   const json log = picture.value("log", json::array());
-  // A full log may have lost its oldest entries.
   if (log.size() >= kLogCapacity) return -1;
   long writes = 0;
   for (const json& entry : log) {
@@ -39,17 +42,38 @@ long AcceptedStateWrites(const json& picture, const std::string& scanner) {
       continue;
     }
     const int buffer = entry.value("buffer", -1);
-    for (const int b : kStateWriteBuffers) writes += b == buffer ? 1 : 0;
+    for (const int b : buffers) writes += b == buffer ? 1 : 0;
   }
   return writes;
+}
+
+json Named(const json& picture, const std::string& name) {
+  for (const json& s : picture.value("scanners", json::array())) {
+    if (s.value("name", "") == name) return s;
+  }
+  return json::object();
+}
+
+}  // namespace
+
+long AcceptedStateWrites(const json& picture, const std::string& scanner) {
+  return AcceptedWrites(picture, scanner, {0x90, 0xF4, 0x91, 0x29, 0x3F, 0x82, 0x88});
+}
+
+long AcceptedPartChunks(const json& picture, const std::string& scanner) {
+  return AcceptedWrites(picture, scanner, {0x85});
 }
 
 JobAccount JobAccount::Of(const JobOutcome& outcome) {
   return {outcome.kind, outcome.ending, outcome.changed(), outcome.buildAfter};
 }
 
-std::string JobTruthViolation(const JobAccount& outcome, const json& before, const json& after,
-                              long acceptedWrites, int packageBuild) {
+std::string JobTruthViolation(const JobAccount& outcome, const std::string& scanner,
+                              const json& beforePicture, const json& afterPicture,
+                              int packageBuild) {
+  const json before = Named(beforePicture, scanner);
+  const json after = Named(afterPicture, scanner);
+  const long acceptedWrites = AcceptedStateWrites(afterPicture, scanner);
   const std::string ending = JobEndingName(outcome.ending);
   const bool differs = KeptState(before) != KeptState(after);
   // A scanner still busy from an earlier job may change by itself meanwhile.
@@ -67,6 +91,10 @@ std::string JobTruthViolation(const JobAccount& outcome, const json& before, con
   // An update completes by installing; a cancel "before any change" changed nothing.
   if (outcome.ending == JobEnding::kCompleted && IsFirmwareJob(outcome.kind) && !outcome.changed) {
     return "a completed update that installed nothing";
+  }
+  if (outcome.ending == JobEnding::kCompleted && IsPartFilesJob(outcome.kind) &&
+      AcceptedPartChunks(afterPicture, scanner) == 0) {
+    return "a completed update of part files that sent none";
   }
   if (outcome.ending == JobEnding::kCancelled && outcome.changed) {
     return "cancelled before any change, but the scanner was changed";

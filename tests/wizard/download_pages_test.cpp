@@ -449,6 +449,51 @@ TEST_F(WizardDownloadPagesTest, ALateYesActsOnlyOnTheUpdateItWasAskedAbout) {
   }
 }
 
+// A Yes that comes once the firmware is installed, while the scanner restarts: the run stops,
+// and the info line says what happened to this scanner rather than a cancelled download.
+TEST_F(WizardDownloadPagesTest, ACancelDuringTheRestartSaysTheFirmwareIsIn) {
+  struct Row {
+    const char* what;
+    bool returns;  // the scanner comes back from its restart
+    JobEnding ending;
+    const char* info;
+  };
+  const Row rows[] = {
+      {"the restart is not awaited", false, JobEnding::kCancelledAfterChange,
+       "The firmware has been installed; the scanner is still restarting. Click Exit to quit."},
+      {"the restart ends before the cancel is seen", true, JobEnding::kCompleted,
+       "Download completed before it could be cancelled. Click Exit to quit."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    json scanner = {{"reinitialises", false}};
+    if (!row.returns) scanner["neverReturns"] = true;
+    UseScanners(1, {{1, scanner}});
+    UsePackage();
+    Choose({0});
+    lib->Hold("scanRescanScsiBus");  // the first look for the restarting scanner
+    prompts.QueueAnswers({PromptAnswer::Yes});
+    const int outcome = RunWizard(0, [&](WizardSheet& sheet) {
+      StartAtReadyPage(sheet);
+      ASSERT_TRUE(Click(sheet, kNext));
+      ASSERT_TRUE(WaitForPage(sheet, kDownloadPage));
+      ASSERT_TRUE(WaitHeld());
+      EXPECT_TRUE(Click(sheet, kCancel));
+      EXPECT_EQ(Info(sheet), "Cancelling, please wait...");
+      lib->Release();
+      ASSERT_TRUE(WaitForJobEnd(sheet));
+      EXPECT_EQ(Info(sheet).toStdString(), row.info);
+      EXPECT_EQ(JobEndingName(engine().jobOutcome.ending), std::string(JobEndingName(row.ending)));
+      EXPECT_EQ(Text(sheet, kDownloadPage, DownloadPage::kMessageArea).contains("Download cancelled!"),
+                false);
+      EXPECT_TRUE(Click(sheet, kFinish));
+    });
+    EXPECT_EQ(outcome, WizardSheet::kCancelled) << "the user cancelled the run";
+    EXPECT_EQ(Build("scanner-1"), 12500) << "the firmware is in";
+    ResetEngine();
+  }
+}
+
 TEST_F(WizardDownloadPagesTest, TransferShowsTheStepAndTheOverallPercent) {
   UsePackage();
   Choose({0});
