@@ -96,7 +96,8 @@ void DownloadJob::StartOutcome() {
 }
 
 void DownloadJob::FinishOutcome() {
-  outcome_.ending = ending_.value_or(JobEnding::kCompleted);
+  // Every way to the end decides the ending; one that did not can claim no success.
+  outcome_.ending = ending_.value_or(JobEnding::kFailed);
   const bool stopped = outcome_.ending == JobEnding::kFailed ||
                        outcome_.ending == JobEnding::kDeclined ||
                        outcome_.ending == JobEnding::kCancelled ||

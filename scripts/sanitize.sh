@@ -48,13 +48,13 @@ if [ "$kind" = thread ]; then
   if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
     runner=(setarch "$(uname -m)" -R)
   fi
-  threaded='Worker|Search|OpenLibrary|Reboot|Transfer|DownloadJob|DownloadFault|AutoResetEvent|VirtualClock|QtMessageTarget|QtPrompts'
+  threaded='Worker|Search|OpenLibrary|Reboot|Transfer|DownloadJob|DownloadFault|AutoResetEvent|VirtualClock|MessageLoop|AutomaticRunTest|AutomaticWindow|QtMessageTarget|QtPrompts'
 else
   export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:${ASAN_OPTIONS:-}"
   # Memory that system libraries under Qt keep until exit; the file names only those libraries.
   export LSAN_OPTIONS="suppressions=$root/tests/ui/lsan_qt.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-  threaded='Worker|Search|OpenLibrary|Reboot|Transfer|DownloadJob|DownloadFault|AutoResetEvent|VirtualClock'
+  threaded='Worker|Search|OpenLibrary|Reboot|Transfer|DownloadJob|DownloadFault|AutoResetEvent|VirtualClock|MessageLoop|AutomaticRunTest'
 fi
 
 cd "$build"

@@ -140,9 +140,9 @@ class MainDialog : public QDialog {
   void HideMainWindow();
 
   // -d: the window shows an automatic run that the automatic mode drives (terminal/
-  // automatic_run.h). Called before the run starts, instead of a show: the dialog then starts
-  // nothing and writes no engine field; Cancel asks the engine's worker to cancel, and closing the
-  // window calls stop.
+  // automatic_run.h). Called once the run has started, instead of a show: the dialog then starts
+  // nothing and writes no engine field a worker reads; Cancel asks the engine's worker to cancel,
+  // and closing the window calls stop.
   void WatchAutomaticRun(std::function<void()> stop);
   // The watched run's download begins on the scanner named: the window appears, busy.
   void ShowWatchedRun(const std::string& scanner);
